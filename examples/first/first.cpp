@@ -1,7 +1,8 @@
 // A first report: the sample database's customers under a page header, "Page N of M" at every foot.
-// Usage: first DATABASE OUTDIR, where DATABASE is an SQLite file or postgresql://user:password@host:port/db
-// (a socket folder as ?host=/path). Writes the document file OUTDIR/first.pim and OUTDIR/first.pdf, and
-// needs no display.
+// Usage: first DATABASE OUTDIR [PRINTER], where DATABASE is an SQLite file or
+// postgresql://user:password@host:port/db (a socket folder as ?host=/path). Writes the document file
+// OUTDIR/first.pim, then prints it on PRINTER, or into OUTDIR/first.pdf on the "PDF file" printer; needs
+// no display.
 #include "host/exceptions.h"
 #include "host/forms.h"
 #include "host/pdfprinter.h"
@@ -31,6 +32,14 @@ void UseDatabase(TSqlDataSet* Set, const QString& Database) {
     Set->SetConnectionName(Db.connectionName());
 }
 
+// The printer list answers -1 for a name it does not hold, and -1 as an index is the default
+// printer: a misspelt name would print there.
+void SelectPrinter(const QString& Name) {
+    const int Index = Printer().Printers().indexOf(Name);
+    if (Index < 0) throw Exception(QString("Printer \"%1\" not found").arg(Name));
+    Printer().SetPrinterIndex(Index);
+}
+
 // A label on Band at Left, Top, in pixels at the report's 96 pixels per inch.
 template <class T> T* Place(TForm* Form, TVyrBand* Band, int Left, int Top, int Width) {
     auto* Label = new T(Form);
@@ -43,14 +52,13 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication App(argc, argv);
     try {
-        if (argc != 3) throw Exception("usage: first DATABASE OUTDIR");
+        if (argc != 3 && argc != 4) throw Exception("usage: first DATABASE OUTDIR [PRINTER]");
+        // The report prints on the printer chosen here; "PDF file" writes its pages to a file.
+        SelectPrinter(argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString("PDF file"));
         const QDir Out(argv[2]);
         QDir().mkpath(Out.path());
-        // The report prints on the printer chosen here; "PDF file" writes its pages to a file.
-        Printer().SetPrinterIndex(Printer().Printers().indexOf("PDF file"));
         auto* Pdf = dynamic_cast<TPdfFilePrinter*>(Printer().Backend());
-        if (!Pdf) throw Exception("The \"PDF file\" printer is missing");
-        Pdf->SetFileName(Out.filePath("first.pdf"));
+        if (Pdf) Pdf->SetFileName(Out.filePath("first.pdf"));
 
         TForm Form(nullptr); // owns every part of the report and frees them
         auto* Report = new TVyrReport(&Form);
@@ -102,7 +110,7 @@ int main(int argc, char** argv) {
         Setup->SetDestination(destPrinter);
         Report->Run();
         std::printf("%d pages in %s and %s\n", Page->PageCount(), qPrintable(Out.filePath("first.pim")),
-                    qPrintable(Pdf->LastFileName()));
+                    qPrintable(Pdf ? Pdf->LastFileName() : Printer().Printers()[Printer().PrinterIndex()]));
     } catch (const Exception& E) {
         std::fprintf(stderr, "first: %s\n", qPrintable(E.Message()));
         return 1;
