@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSqlDatabase>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -928,6 +929,21 @@ TEST_F(DataControl, TheWindowShowsTheColumnCaptionsWhereTheListsPaintTheirColumn
     const QImage Shown = W->screen()->grabWindow(W->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(Shown, W->grab().toImage().convertToFormat(QImage::Format_RGB32));
     T.C->Close();
+}
+
+TEST_F(DataControl, ARefreshDeliversPostedMessagesAndLeavesTheWindowSystemsEventsToTheEventLoop) {
+    TCentre T;
+    // A click waiting for the event loop could free the form, or the menu whose choice asked for the
+    // refresh, under the refresh.
+    bool Ran = false;
+    QTimer::singleShot(0, [&Ran] { Ran = true; });
+    T.Manager->SetCaption(QString());
+    PostMessage(T.Manager, WM_VYR_UPDATEFORM);
+    T.C->RefreshLists();
+    EXPECT_EQ(T.Manager->Caption(), QStringLiteral("Band Manager for ReportPage"));
+    EXPECT_FALSE(Ran);
+    QApplication::processEvents();
+    EXPECT_TRUE(Ran);
 }
 
 namespace {
