@@ -1,7 +1,9 @@
 #include "design/Pimdiag.h"
 #include "design/Innerrep.h"
 #include "design/Pageman.h"
+#include "design/VyrVOpt.h"
 #include "host/db.h"
+#include "host/lists.h"
 #include "host/properties.h"
 #include "host/streams.h"
 #include "report/PimDS.h"
@@ -210,7 +212,11 @@ void TPimDiagForm::BuildReport() {
         [this](int Row) { return UpdateFinding(Row); });
     RowLoop(
         FBlank, FBlankVar, [this] { return !RPage; },
-        [this] { return RPage && RPage->SubDataBands() ? int(RPage->SubDataBands()->size()) : 0; },
+        [this] {
+            if (!RPage) return 0;
+            return (RPage->SubDataBands() ? int(RPage->SubDataBands()->size()) : 0) +
+                   (RPage->Vars() ? int(RPage->Vars()->size()) : 0);
+        },
         [this](int Row) { return BlankFinding(Row); });
 
     LabelLoop(
@@ -344,9 +350,27 @@ QString TPimDiagForm::NilDataSource(TComponent* Instance, TDataSource* Source, c
 QString TPimDiagForm::BlankFinding(int Row) const {
     if (!RPage) return QString();
     if (Row < 0) return NilDataSource(RPage, RPage->DataSource(), QStringLiteral("TVyrGroupPage"));
-    if (!RPage->SubDataBands() || Row >= int(RPage->SubDataBands()->size())) return QString();
+    // The page's variables follow its sub data bands.
+    const int Bands = RPage->SubDataBands() ? int(RPage->SubDataBands()->size()) : 0;
+    if (Row >= Bands) return MissingFieldFinding(Row - Bands);
     auto* D = dynamic_cast<TVyrSubDataBand*>((*RPage->SubDataBands())[size_t(Row)]);
     return D ? NilDataSource(D, D->DataSource(), QStringLiteral("TVyrSubDataBand")) : QString();
+}
+
+// A field that left the data set (a column renamed in its SQL) gives the variable nothing to print;
+// the data control centre keeps such a variable while a label prints it, so that it is named here
+// rather than lost.
+QString TPimDiagForm::MissingFieldFinding(int Index) const {
+    const std::vector<TVyrVar*>* Vars = RPage->Vars();
+    if (!Vars || Index < 0 || Index >= int(Vars->size())) return QString();
+    auto* V = dynamic_cast<TVyrDBVar*>((*Vars)[size_t(Index)]);
+    TDataSource* Source = V ? V->DataSource() : nullptr;
+    if (!Source || !Source->DataSet() || V->DataField().isEmpty()) return QString();
+    TStringList Fields;
+    ListDataSetFields(Source->DataSet(), &Fields);
+    if (Fields.Count() == 0 || Fields.IndexOf(V->DataField()) >= 0) return QString();
+    return QStringLiteral("The TVyrDBVar, %1, reads the field %2, which the data set of %3 does not have.")
+        .arg(V->Name(), V->DataField(), Source->Name());
 }
 
 QString TPimDiagForm::BlankLabelFinding(int Row) const {

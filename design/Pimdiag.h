@@ -77,6 +77,9 @@ private:
     TVyrLabel* LabelAt(int Row) const;
     bool EventFilled(TComponent* Instance, const QString& Event) const;
     QString NilDataSource(TComponent* Instance, TDataSource* Source, const QString& Kind) const;
+    // Variable Index of the page when it is a database variable whose data set lists its fields but
+    // not the one it reads.
+    QString MissingFieldFinding(int Index) const;
 
     std::unique_ptr<TVyrInnerReport> FBuilder;
     TVyrExprVar* FUpdateVar = nullptr;

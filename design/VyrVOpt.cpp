@@ -88,17 +88,21 @@ void MakeZoomGlyph(TSpeedButton* Button, bool Plus) {
 
 // Unit routines
 
-void FillDsgFieldList(TVyrDSGuide* Guide, TStringList* List) {
+void ListDataSetFields(TDataSet* DataSet, TStringList* List) {
     List->Clear();
-    if (!Guide || !Guide->DataSource() || !Guide->DataSource()->DataSet()) return;
+    if (!DataSet) return;
     // A data set that cannot say what its fields are has none to offer.
     TStringList Names;
     try {
-        Guide->DataSource()->DataSet()->GetFieldNames(&Names);
+        DataSet->GetFieldNames(&Names);
     } catch (...) {
     }
     for (int i = 0; i < Names.Count(); ++i)
         List->Add(Names[i]);
+}
+
+void FillDsgFieldList(TVyrDSGuide* Guide, TStringList* List) {
+    ListDataSetFields(Guide && Guide->DataSource() ? Guide->DataSource()->DataSet() : nullptr, List);
 }
 
 void FillDsgVarList(TVyrDSGuide* Guide, std::vector<TVyrDBVar*>& List) {

@@ -77,8 +77,10 @@ using TDBList = std::vector<std::unique_ptr<TDBItem>>;
 enum TPimDSOptionsStateFlag : uint8_t { dsoUpdatingVars = 0x01, dsoRefreshLists = 0x02 };
 using TPimDSOptionsState = uint8_t;
 
-// Replaces List's lines with the field names of the guide's data set; a data set that cannot list
-// them leaves what it listed. Empty without a guide, data source or data set.
+// Replaces List's lines with the field names of DataSet; a data set that cannot list them leaves
+// what it listed.
+void ListDataSetFields(TDataSet* DataSet, TStringList* List);
+// The same for the guide's data set; empty without a guide, data source or data set.
 void FillDsgFieldList(TVyrDSGuide* Guide, TStringList* List);
 // Replaces List with the guide's automatic database variables on its page, in the page's order.
 void FillDsgVarList(TVyrDSGuide* Guide, std::vector<TVyrDBVar*>& List);

@@ -107,9 +107,12 @@ void TVyrDSVariableOptions::UpdateDSG(TVyrDSGuide* Guide) {
     if (!Guide) return;
     TStringList Fields;
     FillDsgFieldList(Guide, &Fields);
+    // A variable the report prints stays when its field leaves the data set (a column renamed in
+    // the SQL, say): deleting it would take the labels' variable without a word. The user points
+    // them elsewhere, and the diagnostic names the missing field meanwhile.
     if (Fields.Count() > 0)
         for (TVyrDBVar* V : DsgVars(Guide))
-            if (Fields.IndexOf(V->DataField()) < 0 && !PimIsAncestor(V)) DeleteVar(V);
+            if (Fields.IndexOf(V->DataField()) < 0 && !PimIsAncestor(V) && !VarUsed(V)) DeleteVar(V);
     // Every field that lacks a variable gets one, even where stale inherited variables make the
     // counts agree.
     if (Guide->CreateVariables())
@@ -167,6 +170,19 @@ void TVyrDSVariableOptions::CListDelete() {
         return;
     }
     const QStringList Fields = SelectedItems(clist);
+    const QString Source = GetFullDSName();
+    QStringList Used;
+    for (const QString& Field : Fields)
+        if (TVyrDBVar* V = GetDbVar(Guide, Field); VarUsed(V)) Used << V->Name();
+    if (!Used.isEmpty()) {
+        if (!Confirmed(QStringLiteral("These variables are being used in the report: %1.  Delete Anyway?")
+                           .arg(Used.join(QStringLiteral(", "))),
+                       QStringLiteral("Confirm Delete?")))
+            return;
+        // The question let messages run, which may have rebuilt the rows or freed the guide.
+        Guide = GetDataSourceGuide(Source);
+        if (!Guide) return;
+    }
     SelectComponent(nullptr);
     for (const QString& Field : Fields)
         DeleteVar(GetDbVar(Guide, Field));

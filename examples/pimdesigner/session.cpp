@@ -10,9 +10,11 @@
 #include "host/grids.h"
 #include "host/listbox.h"
 #include "host/lists.h"
+#include "host/sqldataset.h"
 #include "report/PimPage.h"
 #include "report/VyrCtrl.h"
 #include "report/VyrRep.h"
+#include "report/VyrText.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -314,6 +316,7 @@ private:
     void PushButton(QWidget* Window, const QString& Name);
 
     void WorkTheToolWindows();
+    void RenameAColumnALabelPrints();
     void WorkTheCentresButtons();
     void DropAndUndoFastLabels();
     void RunTheToolReports();
@@ -325,6 +328,7 @@ private:
     std::function<void(const QString&)> FLog;
     std::unique_ptr<TToolWindows> FTools;
     QStringList FFaults;
+    TModalAnswerer FAnswers;
 };
 
 void TSession::Check(const TMenuChoice& Choice, const QString& What) {
@@ -352,6 +356,67 @@ void TSession::PushButton(QWidget* Window, const QString& Name) {
 void TSession::WorkTheToolWindows() {
     for (const TToolAction& Action : OrdersToolActions())
         Check(FTools->Do(Action), Action.Window + QStringLiteral(", ") + Action.Text());
+}
+
+// A label of an automatic variable dropped from the fast label window, its column renamed in the
+// data set's SQL and the data control centre opened: the variable stays the label's. The used field
+// dragged back to the available ones is let go only after a question. The SQL and the band are then
+// as they were.
+void TSession::RenameAColumnALabelPrints() {
+    const QString Where = QStringLiteral("renamed column: ");
+    TPimDropLabels* Tool = FTools->Open(QStringLiteral("FastLabels")) ? FTools->FastLabels() : nullptr;
+    TVyrDSVariableOptions* Centre = FTools->DataControl();
+    auto* Orders = dynamic_cast<TSqlDataSet*>(FEditor.Root()->FindComponent(QStringLiteral("Orders")));
+    TVyrBand* Detail = FTools->Page()->Detail();
+    const QString Sql = Orders ? Orders->SQL() : QString();
+    if (!Tool || !Centre || !Detail || !Sql.contains(QLatin1String("o.status,")) ||
+        !Tool->VariableSelection->View() ||
+        !ChooseInBox(Tool->VariableSelection->View(), QStringLiteral("OrdersSource"))) {
+        Fault(Where + QStringLiteral("nothing to work on"));
+        return;
+    }
+    TListBox* Offered = Tool->PimVariableList;
+    const int Status = Offered->Items().IndexOf(QStringLiteral("status"));
+    if (Status >= 0) {
+        FTools->ClickItem(Offered, Status);
+        FTools->DragItem(
+            Offered, Status,
+            FWindow.FormView()->mapToGlobal(FEditor.FormRect(Detail).bottomRight() - QPoint(60, 4)));
+    }
+    auto* Label =
+        Tool->VarLabelList().IsEmpty() ? nullptr : dynamic_cast<TVyrvarlabel*>(Tool->VarLabelList()[0]);
+    TComponentRef<TVyrVar> Var(Label ? Label->Variable() : nullptr);
+    Step(Where + QStringLiteral("a label of status dropped on the detail band"));
+    if (!Var) {
+        Fault(Where + QStringLiteral("the drop made no label of status"));
+        return;
+    }
+    const QString Question =
+        QStringLiteral("These variables are being used in the report: %1.  Delete Anyway?").arg(Var->Name());
+    Orders->SetSQL(QString(Sql).replace(QLatin1String("o.status,"), QLatin1String("o.status AS state,")));
+    Step(Where + QStringLiteral("status renamed state, then Data"));
+    FTools->PressTool(QStringLiteral("Data"));
+    Expect(Var && Label->Variable() == Var.Get(),
+           Where + QStringLiteral("the variable the label prints went with its column"));
+    Orders->SetSQL(Sql);
+    FTools->PressTool(QStringLiteral("Data"));
+
+    TListBox* Defined = Centre->clist;
+    const int Row = Defined->Items().IndexOf(QStringLiteral("status"));
+    const int Asked = int(FAnswers.Texts.size());
+    if (Row >= 0) {
+        FTools->ClickItem(Defined, Row);
+        FTools->DragItem(Defined, Row,
+                         Centre->flist->Widget()->mapToGlobal(TToolWindows::ItemPoint(Centre->flist, -1)));
+    }
+    Step(Where + QStringLiteral("clist status -> flist"));
+    Expect(FAnswers.Texts.mid(Asked).contains(Question),
+           Where + QStringLiteral("the used field went back unasked"));
+    Expect(!Var && Centre->flist->Items().IndexOf(QStringLiteral("status")) >= 0,
+           Where + QStringLiteral("the used field did not go back when the user said Yes"));
+    ClickView(Tool->Widget(), ViewCentreOf(Tool->SpeedButton1, Tool));
+    HandlePendingEvents();
+    ChooseInBox(Tool->VariableSelection->View(), QStringLiteral("All"));
 }
 
 void TSession::WorkTheCentresButtons() {
@@ -445,7 +510,6 @@ void TSession::SaveTheForm(const QString& SaveAs) {
 }
 
 QStringList TSession::Run(const QString& FileName, const QString& SaveAs) {
-    TModalAnswerer Answers;
     Step(QStringLiteral("open ") + FileName);
     if (!FWindow.OpenFile(FileName)) return {QStringLiteral("cannot open ") + FileName};
     FWindow.Refresh();
@@ -453,6 +517,7 @@ QStringList TSession::Run(const QString& FileName, const QString& SaveAs) {
     FTools = std::make_unique<TToolWindows>(FWindow);
     if (!FTools->Page()) return {QStringLiteral("the form holds no report with a page")};
     WorkTheToolWindows();
+    RenameAColumnALabelPrints();
     WorkTheCentresButtons();
     DropAndUndoFastLabels();
     RunTheToolReports();

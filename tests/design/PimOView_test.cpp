@@ -246,3 +246,35 @@ TEST(Overview, EveryValueAndHeadingPrintsWithWhatItHeads) {
         }
     }
 }
+
+TEST(Overview, AGroupsLineGoesWithTheHeadingAndFirstRowOfTheBandItHeads) {
+    // Labels on the page header bring the group header's entry, which the group's line opens, down
+    // the page, from the top of page 1 past the foot of page 2; the group header's own label row is
+    // several lines tall. Wherever the page breaks, the line is on the page of the band's heading
+    // and first label row, just above them.
+    const QStringList Introduced{"Group Name | CustomerGroup |", "Band Name | CustomerGroupHeader |",
+                                 "BorderType |", "Labels | Name |", "GroupLabel |"};
+    QStringList Pages1To3;
+    for (int HeadLabels = 0; HeadLabels <= 30; ++HeadLabels) {
+        TOverviewReport R;
+        for (int i = 1; i <= HeadLabels; ++i)
+            R.Add<TVyrTextLabel>(QStringLiteral("HeadLabel%1").arg(i), R.Page->PageHead())
+                ->SetCaption(QStringLiteral("H"));
+        auto* Label = R.Add<TVyrTextLabel>(QStringLiteral("GroupLabel"), R.Group->Header());
+        for (const char* Line : {"one", "two", "three", "four", "five", "six"})
+            Label->Lines()->Add(QLatin1String(Line));
+        auto Doc = RunOverview(R.Report, R.Page);
+        ASSERT_TRUE(Doc);
+        const QStringList Lines = Pages(*Doc);
+        EXPECT_EQ(Lines.filter(QStringLiteral("Group Name |")).size(), 1) << HeadLabels;
+        const QStringList Group = From(Lines, QStringLiteral("Group Name |"), int(Introduced.size()));
+        ASSERT_EQ(Group.size(), Introduced.size()) << HeadLabels;
+        const QString Page = Group[0].section(QLatin1Char(' '), 0, 0);
+        for (qsizetype i = 0; i < Group.size(); ++i)
+            EXPECT_EQ(Group[i].left(Page.size() + 1 + Introduced[i].size()), Page + u' ' + Introduced[i])
+                << HeadLabels << " labels on the page header";
+        if (!Pages1To3.contains(Page)) Pages1To3 << Page;
+    }
+    // The line came to a page's foot on both pages.
+    EXPECT_EQ(Pages1To3, QStringList({"1", "2", "3"}));
+}

@@ -2,6 +2,7 @@
 #include "host/db.h"
 #include "host/graphic.h"
 #include "host/lists.h"
+#include "host/memdataset.h"
 #include "host/properties.h"
 #include "report/PimDS.h"
 #include "report/VyrText.h"
@@ -246,4 +247,39 @@ TEST(Diagnostic, APageWithoutLabelsSourcesOrEventsHasOnlyItsPageRowAndNothingToC
         (QStringList{"Severe Problems", " DataSource Errors", "The TVyrGroupPage, ReportPage" + NilSource,
                      "Possible Errors", "There are no labels to check.", "Suggestions and Hints",
                      "There are no Labels to check."}));
+}
+
+TEST(Diagnostic, AVariableWhoseFieldLeftItsDataSetIsNamedWithTheField) {
+    TDesignedReport R;
+    TVyrGrouppage* P = R.Page;
+    P->OnDataStart = [](TComponent*) {};
+    P->OnDataSkip = [](TComponent*) {};
+    auto* Cust = R.Add<TMemDataSet>(QStringLiteral("Cust"));
+    for (const char* Field : {"Id", "Name", "Town"})
+        Cust->FieldDefs().Add(QLatin1String(Field), ftString, 20);
+    auto* Source = R.Add<TDataSource>(QStringLiteral("dsCust"));
+    Source->SetDataSet(Cust);
+    auto* Unlisted = R.Add<TMemDataSet>(QStringLiteral("Unlisted"));
+    auto* UnlistedSource = R.Add<TDataSource>(QStringLiteral("dsUnlisted"));
+    UnlistedSource->SetDataSet(Unlisted);
+    auto DBVar = [&](const char* Name, TDataSource* From, const char* Field) {
+        auto* V = R.Add<TVyrDBVar>(QLatin1String(Name), P);
+        V->SetDataSource(From);
+        V->SetDataField(QLatin1String(Field));
+    };
+    // The column "City" was renamed "Town"; a field named in another case is the same field, a data
+    // set that lists no field cannot tell, and a variable without a field reads none.
+    DBVar("custCityVar", Source, "City");
+    DBVar("custNameVar", Source, "name");
+    DBVar("unlistedCityVar", UnlistedSource, "City");
+    DBVar("DB", Source, "");
+    auto* Loop = R.Add<TVyrSubDataBand>(QStringLiteral("Lines"), P);
+    Loop->SetBand(P->Detail());
+    P->OrderBands();
+    EXPECT_EQ(TDiagnosis(R.Report, nullptr).Texts(),
+              (QStringList{"Severe Problems", " DataSource Errors", "The TVyrSubDataBand, Lines" + NilSource,
+                           "The TVyrDBVar, custCityVar, reads the field City, which the data set of dsCust "
+                           "does not have.",
+                           "Possible Errors", "There are no labels to check.", "Suggestions and Hints",
+                           "There are no Labels to check."}));
 }

@@ -22,8 +22,10 @@
 #include "orders_layout.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSqlDatabase>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -927,4 +929,122 @@ TEST_F(DataControl, TheWindowShowsTheColumnCaptionsWhereTheListsPaintTheirColumn
     const QImage Shown = W->screen()->grabWindow(W->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(Shown, W->grab().toImage().convertToFormat(QImage::Format_RGB32));
     T.C->Close();
+}
+
+TEST_F(DataControl, ARefreshDeliversPostedMessagesAndLeavesTheWindowSystemsEventsToTheEventLoop) {
+    TCentre T;
+    // A click waiting for the event loop could free the form, or the menu whose choice asked for the
+    // refresh, under the refresh.
+    bool Ran = false;
+    QTimer::singleShot(0, [&Ran] { Ran = true; });
+    T.Manager->SetCaption(QString());
+    PostMessage(T.Manager, WM_VYR_UPDATEFORM);
+    T.C->RefreshLists();
+    EXPECT_EQ(T.Manager->Caption(), QStringLiteral("Band Manager for ReportPage"));
+    EXPECT_FALSE(Ran);
+    QApplication::processEvents();
+    EXPECT_TRUE(Ran);
+}
+
+namespace {
+
+// A mouse event as the window system hands it to View, at At in its coordinates.
+void SendMouse(QWidget* View, QEvent::Type Type, QPoint At, Qt::KeyboardModifiers Keys = Qt::NoModifier) {
+    const Qt::MouseButton Button = Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons Held = Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent Event(Type, QPointF(At), QPointF(View->mapToGlobal(At)), Button, Held, Keys);
+    QApplication::sendEvent(View, &Event);
+}
+
+void ClickView(QWidget* View, QPoint At, Qt::KeyboardModifiers Keys = Qt::NoModifier) {
+    SendMouse(View, QEvent::MouseButtonPress, At, Keys);
+    SendMouse(View, QEvent::MouseButtonRelease, At, Keys);
+}
+
+// Where item Item of List lies in its view.
+QPoint ItemPoint(TListBox* List, const QString& Item) {
+    const TRect R = List->ItemRect(List->Items().IndexOf(Item));
+    return QPoint(R.Left + 8, (R.Top + R.Bottom) / 2) + List->ClientOrigin();
+}
+
+} // namespace
+
+TEST_F(DataControl, AUsedVariableOutlivesItsRenamedColumnAndLeavesItsFieldOnlyWhenTheUserSaysYes) {
+    TSampleDatabase Db;
+    TScriptedDialogs Dialogs;
+    TDesignedReport R;
+    auto* Cust = R.Add<TSqlDataSet>(QStringLiteral("Cust"));
+    Cust->SetSQL(QStringLiteral("SELECT id, name, city FROM customers"));
+    R.Add<TDataSource>(QStringLiteral("dsCust"))->SetDataSet(Cust);
+    SendMessage(R.Page, WM_LBUTTONDBLCLK);
+    auto* Manager = dynamic_cast<TVyrPageManager*>(R.Page->PageManager());
+    ASSERT_NE(Manager, nullptr);
+    R.Page->UpdateVarList();
+    auto Var = [&](const char* Name) { return dynamic_cast<TVyrDBVar*>(R.Form->FindComponent(Name)); };
+    TVyrDBVar* City = Var("custcityVar");
+    ASSERT_NE(City, nullptr);
+    auto* CityLabel = R.Add<TVyrvarlabel>(QStringLiteral("CityLabel"), R.Page->Detail());
+    CityLabel->SetVariable(City);
+    auto* NameLabel = R.Add<TVyrvarlabel>(QStringLiteral("NameLabel"), R.Page->Detail());
+    NameLabel->SetVariable(Var("custnameVar"));
+
+    // The column renamed in the SQL, then the centre opened as its button opens it: the variable the
+    // label prints stays, and the form still stores it as the label's.
+    Cust->SetSQL(QStringLiteral("SELECT id, name, city AS town FROM customers"));
+    PostMessage(Manager, WM_VYR_DODATACONTROL);
+    DeliverPostedMessages();
+    auto* C = dynamic_cast<TVyrDSVariableOptions*>(Manager->DataControl());
+    ASSERT_NE(C, nullptr);
+    ASSERT_NE(C->Widget(), nullptr);
+    ASSERT_TRUE(C->Widget()->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(Var("custcityVar"), City);
+    EXPECT_EQ(CityLabel->Variable(), City);
+    EXPECT_NE(Var("custtownVar"), nullptr);
+    EXPECT_TRUE(WriteComponentText(R.Form.get()).contains("Variable = custcityVar"));
+    EXPECT_EQ(TCentre::Items(C->clist), QStringList({"id", "name", "city", "town"}));
+    EXPECT_TRUE(TCentre::Items(C->flist).isEmpty());
+    EXPECT_EQ(Dialogs.MessageCount(), 0);
+
+    // The row's box clicked: the guide stops making its variables, so that they may go back.
+    QWidget* Grid = C->DataSourceList->Widget();
+    const TRect Box = C->DsgList.at(0)->CheckRect;
+    ASSERT_FALSE(Box.IsEmpty());
+    ClickView(Grid, QPoint(Box.Left + 6, Box.Top + 6) + C->DataSourceList->ClientOrigin());
+    ASSERT_FALSE((*R.Page->DataSourceList())[0]->CreateVariables());
+
+    // "id" and the used "name" dragged from the variables onto the available fields: asked first.
+    QWidget* Vars = C->clist->Widget();
+    ClickView(Vars, ItemPoint(C->clist, QStringLiteral("id")));
+    ClickView(Vars, ItemPoint(C->clist, QStringLiteral("name")), Qt::ControlModifier);
+    ASSERT_EQ(TCentre::Selected(C->clist), QStringList({"id", "name"}));
+    const QPoint Onto = Vars->mapFromGlobal(C->flist->Widget()->mapToGlobal(QPoint(20, 10)));
+    auto DragBack = [&] {
+        const QPoint From = ItemPoint(C->clist, QStringLiteral("name"));
+        SendMouse(Vars, QEvent::MouseButtonPress, From);
+        SendMouse(Vars, QEvent::MouseMove, From + QPoint(10, 10));
+        SendMouse(Vars, QEvent::MouseMove, Onto);
+        SendMouse(Vars, QEvent::MouseButtonRelease, Onto);
+    };
+    Dialogs.Answer(mrNo);
+    DragBack();
+    ASSERT_EQ(Dialogs.MessageCount(), 1);
+    EXPECT_EQ(Dialogs.Last().Text,
+              QStringLiteral("These variables are being used in the report: custnameVar.  Delete Anyway?"));
+    EXPECT_EQ(Dialogs.Last().Caption, QStringLiteral("Confirm Delete?"));
+    EXPECT_EQ(Dialogs.Last().Buttons, mbYesNo);
+    EXPECT_NE(Var("custidVar"), nullptr);
+    EXPECT_NE(NameLabel->Variable(), nullptr);
+    EXPECT_EQ(TCentre::Items(C->clist), QStringList({"id", "name", "city", "town"}));
+
+    Dialogs.Answer(mrYes);
+    DragBack();
+    EXPECT_EQ(Dialogs.MessageCount(), 2);
+    EXPECT_EQ(Var("custidVar"), nullptr);
+    EXPECT_EQ(Var("custnameVar"), nullptr);
+    EXPECT_EQ(NameLabel->Variable(), nullptr);
+    EXPECT_EQ(CityLabel->Variable(), City);
+    EXPECT_EQ(TCentre::Items(C->clist), QStringList({"city", "town"}));
+    EXPECT_EQ(TCentre::Items(C->flist), QStringList({"id", "name"}));
+    C->Close();
 }

@@ -191,6 +191,7 @@ TEST(ToolWindows, AnAfternoonsWorkOnTheOrdersFormThroughTheWindowsFindsNoFault) 
     EXPECT_EQ(Faults, QStringList());
     // It went all the way: run, with a delete tried meanwhile, and save.
     EXPECT_TRUE(Steps.contains(QStringLiteral("during the run: BandList DetailBandSub: Delete1")));
+    EXPECT_TRUE(Steps.contains(QStringLiteral("renamed column: clist status -> flist")));
     EXPECT_EQ(Steps.value(Steps.size() - 1), QStringLiteral("save ") + Dir.filePath("orders.rep"));
 }
 

@@ -2,7 +2,9 @@
 #include "host/menus.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QPointer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -95,4 +97,31 @@ TEST(Menus, PopupRunsOnPopupThenShowsVisibleEntriesWhoseChoiceClicks) {
     EXPECT_EQ(Clicked, QStringList{"Above1"});
     Menu->CloseMenu();
     EXPECT_EQ(Menu->Menu(), nullptr);
+}
+
+TEST(Menus, AChoiceMadeInCodeWhoseHandlerClosesTheMenuKeepsItUntilTheChoiceIsOver) {
+    TComponent Owner(nullptr);
+    auto* Menu = new TPopupMenu(&Owner);
+    TMenuItem* Add = Item(&Owner, "Add1", "Add", Menu->Items());
+    TMenuItem* Below = Item(&Owner, "Below1", "Below", Add);
+    Menu->Popup(10, 10);
+    QPointer<QMenu> Shown = Menu->Menu();
+    ASSERT_TRUE(Shown);
+    auto* Sub = Shown->findChild<QMenu*>(QStringLiteral("Add1"));
+    ASSERT_NE(Sub, nullptr);
+    // Chosen from code, outside every event of the menu, by an entry of its submenu: the handler
+    // closes the menu, which must not be freed under the action whose signal is still being sent.
+    QPointer<QAction> Chosen = Sub->actions().at(0);
+    bool KeptMeanwhile = false;
+    Below->OnClick = [&](TComponent*) {
+        Menu->CloseMenu();
+        KeptMeanwhile = Shown && Chosen;
+    };
+    Chosen->trigger();
+    EXPECT_TRUE(KeptMeanwhile);
+    EXPECT_EQ(Menu->Menu(), nullptr);
+    // Once the choice is over, the menu goes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(Shown);
+    EXPECT_FALSE(Chosen);
 }
