@@ -147,7 +147,7 @@ TCityReport BuildCityReport(TForm* Form, const QString& Database) {
     auto* Total = Place<TVyrTotalvarLabel>(Form, Page->Foot(), 330, 0, 100);
     Total->SetTotalVariable(Amounts); // at the report footer's level: every order
     Total->SetHorizontalAlign(laRight);
-    return {P.Report, Page, Orders, Source, CityGroup, Count, Sum, Total};
+    return {{P.Report, Page}, Orders, Source, CityGroup, Count, Sum, Total};
 }
 
 TCustomerOrders BuildCustomerOrders(TForm* Form, const QString& Database) {
@@ -201,7 +201,7 @@ TCustomerOrders BuildCustomerOrders(TForm* Form, const QString& Database) {
     Count->DataFormat()->SetDigits(0);
     auto* Sum = Place<TVyrTotalvarLabel>(Form, OrderFoot, 330, 0, 100);
     Sum->SetTotalVariable(Amounts); // the customer's orders
-    return {P.Report, Page, OrderBand, Sum};
+    return {{P.Report, Page}, OrderBand, Sum};
 }
 
 TVyrGroup* NestCustomers(TForm* Form, const TCityReport& City) {
@@ -250,7 +250,7 @@ TLargeOrders BuildLargeOrders(TForm* Form, const QString& Database) {
         Label->SetTotalVariable(Large);
         Label->SetTotalType(Totals[i]);
     }
-    return {P.Report, Page, Large};
+    return {{P.Report, Page}, Large};
 }
 
 void AddTitlePage(TForm* Form, TVyrGrouppage* Page) {
@@ -283,6 +283,23 @@ QImage PagePicture(const QString& FileName, int Number) {
     Doc->PlayPage(Picture.get(), Number);
     Picture->EndDoc(); // the drawing ends: the image holds all of it
     return *Picture->Image();
+}
+
+TDiscounts BuildDiscounts(TForm* Form, const QString& Database) {
+    const TSqlPage P = SqlPage(Form, Database, "SELECT id, discount FROM orders ORDER BY id");
+    TVyrGrouppage* Page = P.Page;
+    Place<TVyrvarlabel>(Form, Page->Detail(), 0, 0, 100)->SetVariable(FieldVar(Form, Page, P.Source, "id"));
+    TVyrDBVar* Discount = FieldVar(Form, Page, P.Source, "discount"); // 0.025 for 2.5%
+    auto* Percent = new TVyrExprVar(Form);
+    Percent->SetParent(Page);
+    Percent->SetDataType(dtypeFloat); // a number: a text would take the pattern as an edit mask
+    Percent->SetUpdateLevel(Page->Detail()->UpdateLevel());
+    Percent->OnGetData = [Discount](TVyrVar* Var) { Var->SetAsFloat(Discount->AsFloat() * 100); };
+    auto* PercentLabel = Place<TVyrvarlabel>(Form, Page->Detail(), 110, 0, 60);
+    PercentLabel->SetVariable(Percent);
+    PercentLabel->SetHorizontalAlign(laRight);
+    PercentLabel->DataFormat()->SetDisplayFormat("0.0%"); // "%" only prints: it does not multiply
+    return {{P.Report, Page}, P.Rows, Percent};
 }
 
 QString RunWithoutBoxes(TVyrReport* Report, QStringList& Unheard) {

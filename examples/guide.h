@@ -9,6 +9,7 @@
 class TDataSource;
 class TForm;
 class TSqlDataSet;
+class TVyrExprVar;
 class TVyrGroup;
 class TVyrGrouppage;
 class TVyrReport;
@@ -20,11 +21,15 @@ class TVyrTotalvarLabel;
 // Printer "NAME" not found.
 void SelectPrinter(const QString& Name);
 
-// The orders of the sample database by city, on Form: a group per city whose header names it and
-// whose footer counts its orders and sums their amounts, the amounts of all cities at the end.
-struct TCityReport {
+// A report of the guide's and the page it runs.
+struct TGuideReport {
     TVyrReport* Report = nullptr;
     TVyrGrouppage* Page = nullptr;
+};
+
+// The orders of the sample database by city, on Form: a group per city whose header names it and
+// whose footer counts its orders and sums their amounts, the amounts of all cities at the end.
+struct TCityReport : TGuideReport {
     TSqlDataSet* Orders = nullptr;
     TDataSource* Source = nullptr;
     TVyrGroup* CityGroup = nullptr;
@@ -36,9 +41,7 @@ TCityReport BuildCityReport(TForm* Form, const QString& Database);
 
 // Cork's customers, each followed by its large orders (2,000 and more) and their count and sum; a
 // query of the orders runs once a customer with the customer's id.
-struct TCustomerOrders {
-    TVyrReport* Report = nullptr;
-    TVyrGrouppage* Page = nullptr;
+struct TCustomerOrders : TGuideReport {
     TVyrSubDataBand* OrderBand = nullptr;
     TVyrTotalvarLabel* Sum = nullptr;
 };
@@ -50,9 +53,7 @@ TVyrGroup* NestCustomers(TForm* Form, const TCityReport& City);
 
 // Cork's customers, each with its large orders (2,000 and more), or once with a NULL amount when it
 // has none; the report footer shows their count, smallest, average and sum, NULLs left out.
-struct TLargeOrders {
-    TVyrReport* Report = nullptr;
-    TVyrGrouppage* Page = nullptr;
+struct TLargeOrders : TGuideReport {
     TVyrTotalvar* Large = nullptr;
 };
 TLargeOrders BuildLargeOrders(TForm* Form, const QString& Database);
@@ -68,6 +69,13 @@ void PrintToPdf(TVyrGrouppage* Page, const QString& FileName);
 
 // Page Number of the document FileName as a picture of its paper at 96 pixels per inch.
 QImage PagePicture(const QString& FileName, int Number);
+
+// Every order with its discount as a percentage, "2.5%".
+struct TDiscounts : TGuideReport {
+    TSqlDataSet* Orders = nullptr;
+    TVyrExprVar* Percent = nullptr;
+};
+TDiscounts BuildDiscounts(TForm* Form, const QString& Database);
 
 // Runs Report without any window or message box, to the file or printer its page setup names (the
 // screen would open the viewer). Gives the run's error, empty when it ended well; errors no caller

@@ -10,6 +10,7 @@
 #include "report/PimPage.h"
 #include "report/VyrCtrl.h"
 #include "report/VyrData.h"
+#include "report/VyrFloat.h"
 #include "report/VyrRep.h"
 #include "report/VyrText.h"
 #include "support/bandfixture.h"
@@ -260,6 +261,44 @@ int StrandedNames(const std::vector<QStringList>& Pages, const QStringList& Name
     return Stranded;
 }
 
+// A value written as the README's pattern table writes it: "text", true or false, a date with an
+// optional time, or a number.
+std::unique_ptr<TVyrData> TableValue(const QString& Text) {
+    static const QRegularExpression Date(
+        QStringLiteral("^(\\d{4})-(\\d\\d)-(\\d\\d)(?: (\\d\\d):(\\d\\d):(\\d\\d))?$"));
+    if (Text.startsWith(u'"') && Text.endsWith(u'"')) {
+        auto V = std::make_unique<TVyrString>();
+        V->SetAsString(Text.mid(1, Text.size() - 2));
+        return V;
+    }
+    if (Text == QStringLiteral("true") || Text == QStringLiteral("false")) {
+        auto V = std::make_unique<TVyrBoolean>();
+        V->SetAsBoolean(Text == QStringLiteral("true"));
+        return V;
+    }
+    if (const auto M = Date.match(Text); M.hasMatch()) {
+        auto V = std::make_unique<TVyrDateTime>();
+        V->SetAsDateTime(EncodeDate(M.captured(1).toInt(), M.captured(2).toInt(), M.captured(3).toInt()) +
+                         (M.captured(4).isEmpty() ? 0.0
+                                                  : EncodeTime(M.captured(4).toInt(), M.captured(5).toInt(),
+                                                               M.captured(6).toInt(), 0)));
+        return V;
+    }
+    bool Ok = false;
+    const double Number = Text.toDouble(&Ok);
+    EXPECT_TRUE(Ok) << qPrintable(Text);
+    auto V = std::make_unique<TVyrFloat>();
+    V->SetAsFloat(Number);
+    return V;
+}
+
+// What a variable label prints of Value with Pattern.
+QString Formatted(const QString& Value, const QString& Pattern) {
+    TVyrFormat Format;
+    Format.SetDisplayFormat(Pattern);
+    return Format.FormatAsString(TableValue(Value).get());
+}
+
 } // namespace
 
 TEST(Guide, EveryCodeBlockOfTheReadmeStandsWordForWordInTheSourcesTheTestsRun) {
@@ -274,7 +313,7 @@ TEST(Guide, EveryCodeBlockOfTheReadmeStandsWordForWordInTheSourcesTheTestsRun) {
         Block.removeLast(); // the fence's own line
         EXPECT_TRUE(HoldsBlock(Sources, Block)) << "not in the sources:\n" << qPrintable(Block.join(u'\n'));
     }
-    EXPECT_GE(Blocks, 17);
+    EXPECT_GE(Blocks, 18);
 
     // The block of the server connection is run as well; it connects only when the data set opens.
     TForm Form(nullptr);
@@ -764,6 +803,65 @@ TEST(Guide, AReportPrintsOnTheCupsQueueNamedAndTheJobCarriesItsTitle) {
     if (Info.isEmpty()) GTEST_SKIP() << "pdfinfo is not installed (Debian package poppler-utils)";
     EXPECT_EQ(PdfField(Info, QStringLiteral("Pages")), QStringLiteral("7"));
     EXPECT_EQ(PdfField(Info, QStringLiteral("Title")), QStringLiteral("Orders of Cork"));
+}
+
+TEST(Guide, EveryPatternOfTheReadmesTablePrintsWhatTheTableSays) {
+    TFormatSettingsScope Fixed{TFormatSettings::Fixed()};
+    const QString Readme = ReadSource(QStringLiteral("README.md"));
+    const QString Section = Readme.mid(Readme.indexOf(QStringLiteral("\n## Patterns\n")));
+    static const QRegularExpression Row(
+        QStringLiteral("(?m)^\\| ([^|`]+) \\| `([^`]+)` \\| (`[^`]*`|\\*nothing\\*) \\|$"));
+    int Checked = 0;
+    for (auto M = Row.globalMatch(Section.left(Section.indexOf(QStringLiteral("\n## "), 1))); M.hasNext();
+         ++Checked) {
+        const auto R = M.next();
+        const QString Prints = R.captured(3) == QStringLiteral("*nothing*")
+                                   ? QString()
+                                   : R.captured(3).mid(1, R.captured(3).size() - 2);
+        EXPECT_EQ(Formatted(R.captured(1), R.captured(2)), Prints) << qPrintable(R.captured(0));
+    }
+    EXPECT_GE(Checked, 33);
+
+    // "/" and ":" are the settings' separators, "." and "," their decimal and thousands ones; quoted,
+    // they stand as written.
+    TFormatSettings Dotted = TFormatSettings::Fixed();
+    Dotted.DateSeparator = u'.';
+    Dotted.DecimalSeparator = u',';
+    Dotted.ThousandSeparator = u'.';
+    TFormatSettingsScope Settings{Dotted};
+    EXPECT_EQ(Formatted(QStringLiteral("2024-06-14 15:05:09"), QStringLiteral("dd/mm/yyyy")),
+              QStringLiteral("14.06.2024"));
+    EXPECT_EQ(Formatted(QStringLiteral("2024-06-14 15:05:09"), QStringLiteral("dd\"/\"mm\"/\"yyyy")),
+              QStringLiteral("14/06/2024"));
+    EXPECT_EQ(Formatted(QStringLiteral("1234.5"), QStringLiteral("#,##0.00")), QStringLiteral("1.234,50"));
+    EXPECT_EQ(Formatted(QStringLiteral("\"1406\""), QStringLiteral("00/00")), QStringLiteral("14.06"));
+}
+
+TEST(Guide, ADiscountPrintsAsAPercentageOnceTheVariableMultipliesIt) {
+    TSampleDatabase Db;
+    TFormatSettingsScope Fixed{TFormatSettings::Fixed()};
+    TForm Form(nullptr);
+    TDiscounts R = BuildDiscounts(&Form, Db.Path(QStringLiteral("sample.db")));
+    R.Orders->SetSQL(QStringLiteral("SELECT id, discount FROM orders WHERE id <= 40 ORDER BY id"));
+    const QString FileName = Db.Path(QStringLiteral("discounts.pim"));
+    R.Page->PageSetup()->SetDestination(destFile);
+    R.Page->SetPimFileName(FileName);
+    QStringList Unheard;
+    ASSERT_EQ(RunWithoutBoxes(R.Report, Unheard), QString());
+    QStringList Expected;
+    for (const QVariantList& Row : Rows(QStringLiteral(
+             "SELECT id, printf('%.1f%%', discount * 100) FROM orders WHERE id <= 40 ORDER BY id")))
+        Expected << Row[0].toString() << Row[1].toString();
+    EXPECT_EQ(Bodies(PrintedPages(FileName)), Expected);
+    EXPECT_TRUE(Expected.contains(QStringLiteral("7.5%")));
+
+    // As text, the figures are laid into the pattern as an edit mask: 5 prints as "5. %".
+    R.Percent->SetDataType(dtypeString);
+    ASSERT_EQ(RunWithoutBoxes(R.Report, Unheard), QString());
+    const QStringList AsText = Bodies(PrintedPages(FileName));
+    ASSERT_EQ(AsText.size(), Expected.size());
+    EXPECT_EQ(AsText[3], QStringLiteral("5. %")); // order 2, 5.0%
+    EXPECT_EQ(AsText[7], QStringLiteral("0. %")); // order 4, 0.0%
 }
 
 TEST(Guide, AStretchingBandKeptTogetherStartsANewPageRatherThanBeSplit) {
