@@ -47,8 +47,16 @@ void TStream::RaiseWriteError(int) {
 
 namespace {
 
+// Not a number the system uses: a file that exists but is no regular file.
+constexpr int ENotRegular = -1;
+
 QString SystemReason(int Error) {
+    if (Error == ENotRegular) return QStringLiteral("Not a regular file");
     return QString::fromLocal8Bit(std::strerror(Error));
+}
+
+[[noreturn]] void RaiseSeekError(const QString& FileName, int Error) {
+    throw EStreamError(QStringLiteral("Cannot seek in file \"%s\". %s"), {FileName, SystemReason(Error)});
 }
 
 } // namespace
@@ -267,17 +275,22 @@ TFileStream::TFileStream(const QString& FileName, uint16_t Mode) : FFileName(Fil
     case fmOpenReadWrite: Flags |= O_RDWR; break;
     default: Flags |= O_RDONLY; break;
     }
-    FHandle = ::open(Path.constData(), Flags);
+    // A named pipe waits in open until its other end is opened, which may be never; opened without
+    // waiting, it is refused below like any other file that is not a regular one.
+    FHandle = ::open(Path.constData(), Flags | O_NONBLOCK);
     int Error = FHandle < 0 ? errno : 0;
-    // A folder opens for reading, and would only fail at the first read, as if it were damaged.
     struct stat Info {};
-    if (Error == 0 && ::fstat(FHandle, &Info) == 0 && S_ISDIR(Info.st_mode)) {
-        ::close(FHandle);
+    if (Error == ENXIO && ::stat(Path.constData(), &Info) == 0 && !S_ISREG(Info.st_mode)) Error = ENotRegular;
+    // A folder opens for reading, and would only fail at the first read, as if it were damaged; a pipe,
+    // a device or a socket has no size and no positions, and a read may wait for ever.
+    if (Error == 0 && ::fstat(FHandle, &Info) == 0 && !S_ISREG(Info.st_mode))
+        Error = S_ISDIR(Info.st_mode) ? EISDIR : ENotRegular;
+    if (Error == 0) ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
+    if (Error != 0) {
+        if (FHandle >= 0) ::close(FHandle);
         FHandle = -1;
-        Error = EISDIR;
-    }
-    if (Error != 0)
         throw EFOpenError(QStringLiteral("Cannot open file \"%s\". %s"), {FileName, SystemReason(Error)});
+    }
 }
 
 TFileStream::TFileStream(int Handle, const QString& FileName) : FHandle(Handle), FFileName(FileName) {}
@@ -313,7 +326,7 @@ int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
 int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     const int Whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
     const off_t r = ::lseek(FHandle, static_cast<off_t>(Offset), Whence);
-    if (r < 0) throw EStreamError(QStringLiteral("Stream seek error"));
+    if (r < 0) RaiseSeekError(FFileName, errno);
     return r;
 }
 
@@ -394,7 +407,7 @@ void TWholeFileStream::RaiseWriteError(int Error) {
 }
 
 int64_t TWholeFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-    if (!FPart) throw EStreamError(QStringLiteral("Stream seek error"));
+    if (!FPart) RaiseSeekError(FFileName, EBADF);
     return FPart->Seek(Offset, Origin);
 }
 

@@ -7,8 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 TEST(Streams, NumbersAreWrittenLittleEndian) {
     TMemoryStream s;
@@ -119,6 +125,30 @@ void WriteAll(const QString& Name, const QByteArray& Bytes) {
     ASSERT_EQ(File.write(Bytes), Bytes.size());
 }
 
+// Keeps opening the other end of a named pipe while it lives, so that an open of the pipe that waits
+// for that end comes back (and a test sees it succeed) instead of waiting for ever.
+class TPipePartner {
+public:
+    explicit TPipePartner(const QString& Pipe)
+        : FThread([this, Path = QFile::encodeName(Pipe)] {
+              while (!FDone) {
+                  for (int Flags : {O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK}) {
+                      const int Handle = ::open(Path.constData(), Flags);
+                      if (Handle >= 0) ::close(Handle);
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          }) {}
+    ~TPipePartner() {
+        FDone = true;
+        FThread.join();
+    }
+
+private:
+    std::atomic<bool> FDone{false};
+    std::thread FThread;
+};
+
 } // namespace
 
 TEST(Streams, AFileThatCannotBeReadOrWrittenIsNamedWithTheCause) {
@@ -126,6 +156,9 @@ TEST(Streams, AFileThatCannotBeReadOrWrittenIsNamedWithTheCause) {
     const QString Short = Dir.filePath(QStringLiteral("short.rep"));
     WriteAll(Short, "abc");
     const QString Folder = Dir.path();
+    const QString Pipe = Dir.filePath(QStringLiteral("pipe.pim"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Pipe).constData(), 0600), 0);
+    TPipePartner Partner(Pipe);
     const struct {
         const char* What;
         std::function<void()> Action;
@@ -145,6 +178,16 @@ TEST(Streams, AFileThatCannotBeReadOrWrittenIsNamedWithTheCause) {
              File.WriteUInt8(1);
          },
          QStringLiteral("Cannot write file \"%1\". Bad file descriptor").arg(Short)},
+        {"a named pipe opened for reading", [&] { TFileStream(Pipe, fmOpenRead); },
+         QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(Pipe)},
+        {"a named pipe opened for writing", [&] { TFileStream(Pipe, fmOpenWrite); },
+         QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(Pipe)},
+        {"a seek before the start of a file",
+         [&] {
+             TFileStream File(Short, fmOpenRead);
+             File.Seek(-10, soBeginning);
+         },
+         QStringLiteral("Cannot seek in file \"%1\". Invalid argument").arg(Short)},
         {"a read past the end of memory",
          [] {
              TMemoryStream Memory;
