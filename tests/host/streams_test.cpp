@@ -271,3 +271,67 @@ TEST(Streams, AWholeFileThatDoesNotFitTheDiskLeavesTheEarlierFileByteForByte) {
     EXPECT_EQ(ReadAll(Name), Earlier);
     EXPECT_EQ(Disk.Files(), QStringList{"doc.pim"});
 }
+
+TEST(Streams, AWholeFileWritesWhatALinkNamesAndTakesEveryNameTheFolderTakes) {
+    QTemporaryDir Dir;
+    auto Link = [&](const char* Name, const char* To) {
+        const QString Path = Dir.filePath(QString::fromUtf8(Name));
+        EXPECT_EQ(::symlink(To, QFile::encodeName(Path).constData()), 0) << Name;
+        return Path;
+    };
+    auto Listing = [&] {
+        return QDir(Dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    };
+    QDir(Dir.path()).mkdir(QStringLiteral("docs"));
+    const QString Real = Dir.filePath(QStringLiteral("docs/real.pim"));
+    WriteAll(Real, "earlier");
+    QFile::setPermissions(Real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    // A relative link, a link to that link, and a link to a file not made yet.
+    const QString Near = Link("near.pim", "docs/real.pim");
+    const QString Chain = Link("chain.pim", "near.pim");
+    const QString Dangling = Link("dangling.pim", "docs/made.pim");
+    WriteWholeFile(Chain, "new bytes");
+    EXPECT_EQ(ReadAll(Real), QByteArray("new bytes"));
+    struct stat Info {};
+    ASSERT_EQ(::stat(QFile::encodeName(Real).constData(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 0777, 0640u);
+    EXPECT_TRUE(QFileInfo(Chain).isSymLink());
+    EXPECT_TRUE(QFileInfo(Near).isSymLink());
+    WriteWholeFile(Dangling, "made");
+    EXPECT_TRUE(QFileInfo(Dangling).isSymLink());
+    EXPECT_EQ(ReadAll(Dir.filePath(QStringLiteral("docs/made.pim"))), QByteArray("made"));
+    EXPECT_EQ(QDir(Dir.filePath(QStringLiteral("docs"))).entryList(QDir::Files, QDir::Name),
+              QStringList({"made.pim", "real.pim"}));
+    const QString Loop = Link("loop.pim", "loop.pim");
+    try {
+        WriteWholeFile(Loop, "never");
+        ADD_FAILURE() << "a link to itself was written";
+    } catch (const EFCreateError& E) {
+        EXPECT_EQ(E.Message(),
+                  QStringLiteral("Cannot create file \"%1\". Too many levels of symbolic links").arg(Loop));
+    }
+    EXPECT_EQ(Listing(), QStringList({"chain.pim", "dangling.pim", "loop.pim", "near.pim"}));
+
+    // Names of up to 255 bytes, the longest a folder takes, in one-byte and two-byte characters:
+    // the file written beside them has a name as long at most, cut between characters.
+    QDir(Dir.path()).mkdir(QStringLiteral("long"));
+    const QDir Long(Dir.filePath(QStringLiteral("long")));
+    for (const QString& Name : {QString(251, u'a') + QStringLiteral(".pim"),
+                                QString(125, QChar(0xE9)) + QStringLiteral("x.pim")}) {
+        ASSERT_EQ(QFile::encodeName(Name).size(), 255);
+        const QString Path = Long.filePath(Name);
+        {
+            TWholeFileStream File(Path);
+            File.WriteBuffer("long", 4);
+            const QStringList Beside = Long.entryList(QDir::Files, QDir::Name);
+            ASSERT_EQ(Beside.size(), 1);
+            EXPECT_LE(QFile::encodeName(Beside[0]).size(), 255);
+            EXPECT_FALSE(Beside[0].contains(QChar::ReplacementCharacter)) << Beside[0].toStdString();
+            EXPECT_TRUE(Beside[0].startsWith(Name.left(100))) << Beside[0].toStdString();
+            File.Commit();
+        }
+        EXPECT_EQ(ReadAll(Path), QByteArray("long"));
+        EXPECT_EQ(Long.entryList(QDir::Files, QDir::Name), QStringList{Name});
+        QFile::remove(Path);
+    }
+}
