@@ -208,11 +208,9 @@ void TPimFiler::SetPimFile(std::shared_ptr<TPimFile> Value) {
 }
 
 void TPimFiler::LoadFromStream(TStream& Stream) {
-    TPimFileHeader Header;
     const int64_t Start = Stream.Position();
-    if (Stream.Size() - Start < PimFileHeaderSize) throw Exception(QString::fromLatin1(SNotPimFile));
-    PimReadFileHeader(Stream, Header);
-    if (Header.Key != PimFileKey) throw Exception(QString::fromLatin1(SNotPimFile));
+    // The document reads the rest, headers of old files shorter than a new one included.
+    ReadDocumentKey(Stream);
     auto Doc = std::make_shared<TPimPimFile>();
     SetPimFile(Doc);
     Stream.SetPosition(Start);
