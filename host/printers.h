@@ -142,6 +142,9 @@ public:
     virtual void EndDoc() = 0;
     virtual void Abort() = 0;
     virtual QPaintDevice* PaintDevice() = 0;
+    // Whether each job becomes a file rather than sheets of paper: a print run then keeps all its
+    // pages in one job, since a second job would be a second file.
+    virtual bool PrintsIntoFiles() const { return false; }
     // The file the last job went to, for a printer that prints into files; empty for others.
     virtual QString LastJobFile() const { return QString(); }
 };

@@ -104,6 +104,9 @@ void TPimPrinter::LoadPages(TPimFile* PimFile, int StartPage, int EndPage) {
         FPageNumber = StartPage;
         Status();
         Output.BeginDoc();
+        // A printer into files would write each new job over the file of the one before, or into
+        // a file of its own: there are no sheets to start afresh, so the run stays one job.
+        const bool OneJob = Output.Printer()->Backend()->PrintsIntoFiles();
         Doc->SetHorzScale(100);
         Doc->SetVertScale(100);
         Doc->SetSetOrigin(true);
@@ -114,7 +117,7 @@ void TPimPrinter::LoadPages(TPimFile* PimFile, int StartPage, int EndPage) {
             FPageNumber = Page;
             Status();
             if (!FAbortPrinting && !FStopPrinting) {
-                if (DuplexNewJob && LastDuplex != -1) {
+                if (DuplexNewJob && LastDuplex != -1 && !OneJob) {
                     Doc->GetPagePrinterInfo(&Setup, Page);
                     if (Setup.Duplex() != LastDuplex) NewJob();
                 }
@@ -155,7 +158,7 @@ void TPimPrinter::LoadPages(TPimFile* PimFile, int StartPage, int EndPage) {
                 if (++Copy < Copies) {
                     Page = StartPage;
                     // Each collated copy begins on a sheet of its own.
-                    if (Setup.Duplex() != 1 && !FAbortPrinting && !FStopPrinting) NewJob();
+                    if (Setup.Duplex() != 1 && !OneJob && !FAbortPrinting && !FStopPrinting) NewJob();
                 }
             }
             LastDuplex = Setup.Duplex();
