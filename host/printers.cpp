@@ -304,7 +304,8 @@ void TPrinter::EndDoc() {
 
 QString TPrinter::LastJobPlace() const {
     if (FLastJobFile.isEmpty()) return QStringLiteral("The report was printed on %1").arg(FLastJobPrinter);
-    return QStringLiteral("The report was printed into the file %1").arg(QDir::toNativeSeparators(FLastJobFile));
+    return QStringLiteral("The report was printed into the file %1")
+        .arg(QDir::toNativeSeparators(FLastJobFile));
 }
 
 void TPrinter::Abort() {

@@ -408,7 +408,8 @@ int CreatePartFile(const QByteArray& Target, QByteArray& Part) {
 
 } // namespace
 
-TWholeFileStream::TWholeFileStream(const QString& FileName) : FFileName(FileName), FTarget(LinkTarget(FileName)) {
+TWholeFileStream::TWholeFileStream(const QString& FileName)
+    : FFileName(FileName), FTarget(LinkTarget(FileName)) {
     const int Handle = CreatePartFile(FTarget, FPartName);
     if (Handle < 0) RaiseCreateError(FileName, errno);
     FPart = std::make_unique<TFileStream>(Handle, QFile::decodeName(FPartName));

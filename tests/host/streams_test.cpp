@@ -316,8 +316,8 @@ TEST(Streams, AWholeFileWritesWhatALinkNamesAndTakesEveryNameTheFolderTakes) {
     // the file written beside them has a name as long at most, cut between characters.
     QDir(Dir.path()).mkdir(QStringLiteral("long"));
     const QDir Long(Dir.filePath(QStringLiteral("long")));
-    for (const QString& Name : {QString(251, u'a') + QStringLiteral(".pim"),
-                                QString(125, QChar(0xE9)) + QStringLiteral("x.pim")}) {
+    for (const QString& Name :
+         {QString(251, u'a') + QStringLiteral(".pim"), QString(125, QChar(0xE9)) + QStringLiteral("x.pim")}) {
         ASSERT_EQ(QFile::encodeName(Name).size(), 255);
         const QString Path = Long.filePath(Name);
         {

@@ -213,6 +213,17 @@ QByteArray HandBuiltFile(float Version, int Pages = 1) {
     return BytesOf(M);
 }
 
+// A version 3.0 document without pages, shorter than the 217 bytes of a 5.0 header.
+QByteArray SmallOldFile() {
+    QByteArray File = Hex("50494d cf8a0100 00004040 00000000");
+    File.append(QByteArray(101, '\0'));
+    File.append(Hex("00000000 0000 6000 6000"));
+    File.append(QByteArray(37, '\0'));
+    File.append(Hex("00000000"));
+    EXPECT_LT(File.size(), 217);
+    return File;
+}
+
 template <typename E> QString MessageOf(const std::function<void()>& F) {
     try {
         F();
@@ -556,7 +567,8 @@ TEST(PimFileFormat, AFileWithNoDocumentIsNamedAndADocumentCutShortIsDamageWhoeve
     for (int Length : {216, 100, 7, 5, 3, 0}) {
         const QString Cut = File("cut.pim", Good.left(Length));
         const std::pair<std::string, QString> Damage{
-            "EReadError", QStringLiteral("Cannot read file \"%1\". The file is damaged or cut short").arg(Cut)};
+            "EReadError",
+            QStringLiteral("Cannot read file \"%1\". The file is damaged or cut short").arg(Cut)};
         TPimPimFile Doc;
         EXPECT_EQ(Refusal([&] { Doc.LoadFromFile(Cut); }), Damage) << Length;
         TPimFiler Filer;
@@ -564,14 +576,8 @@ TEST(PimFileFormat, AFileWithNoDocumentIsNamedAndADocumentCutShortIsDamageWhoeve
         EXPECT_FALSE(Filer.PimFile());
     }
     // An old document may be shorter than a new header.
-    QByteArray Old = Hex("50494d cf8a0100 00004040 00000000");
-    Old.append(QByteArray(101, '\0'));
-    Old.append(Hex("00000000 0000 6000 6000"));
-    Old.append(QByteArray(37, '\0'));
-    Old.append(Hex("00000000"));
-    ASSERT_LT(Old.size(), 217);
     TPimFiler Filer;
-    Filer.LoadFromFile(File("old.pim", Old));
+    Filer.LoadFromFile(File("old.pim", SmallOldFile()));
     ASSERT_TRUE(Filer.PimFile());
     EXPECT_EQ(Filer.PimFile()->PageCount(), 0);
 }
@@ -620,15 +626,8 @@ TEST(PimFileFormat, PaperSizesThatAreNoPaperAndVersionsBelowOneAreDamage) {
 }
 
 TEST(PimFileFormat, ASmallOldFileIsNotReadAsAWideHeader) {
-    // Shorter than the 217 bytes of a 5.0 header.
     TPimPimFile F;
-    QByteArray File = Hex("50494d cf8a0100 00004040 00000000");
-    File.append(QByteArray(101, '\0'));
-    File.append(Hex("00000000 0000 6000 6000"));
-    File.append(QByteArray(37, '\0'));
-    File.append(Hex("00000000"));
-    ASSERT_LT(File.size(), 217);
-    Load(F, File);
+    Load(F, SmallOldFile());
     EXPECT_EQ(F.PageCount(), 0);
     EXPECT_EQ(F.PixelsPerInchX(), 96);
 }

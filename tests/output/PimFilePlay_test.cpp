@@ -1,8 +1,8 @@
 #include "host/devicecontext.h"
 #include "host/exceptions.h"
 #include "host/forms.h"
-#include "host/pdfprinter.h"
 #include "host/graphic.h"
+#include "host/pdfprinter.h"
 #include "host/streams.h"
 #include "host/tempfiles.h"
 #include "output/PimFile.h"
@@ -994,7 +994,8 @@ namespace {
 int PdfPages(const QString& FileName) {
     QFile F(FileName);
     if (!F.open(QIODevice::ReadOnly)) return -1;
-    return int(QString::fromLatin1(F.readAll()).count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b"))));
+    return int(
+        QString::fromLatin1(F.readAll()).count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b"))));
 }
 
 } // namespace
