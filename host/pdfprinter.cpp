@@ -4,6 +4,7 @@
 #include "host/streams.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
@@ -30,6 +31,18 @@ QString SafeFileTitle(const QString& Title) {
     for (QChar& C : S)
         if (C == u'/' || C == u'\\' || C == u':' || C.unicode() < 32) C = u'_';
     return S.isEmpty() ? QStringLiteral("Untitled") : S;
+}
+
+// The first of "<title>.pdf", "<title> (2).pdf", ... in Folder that names nothing yet, not even a
+// link to a file that is gone.
+QString FreeFileName(const QString& Folder, const QString& Title) {
+    const QString Base = SafeFileTitle(Title);
+    for (int N = 1;; ++N) {
+        const QString Name = QDir(Folder).filePath(N == 1 ? Base + QStringLiteral(".pdf")
+                                                          : QStringLiteral("%1 (%2).pdf").arg(Base).arg(N));
+        const QFileInfo Info(Name);
+        if (!Info.exists() && !Info.isSymLink()) return Name;
+    }
 }
 
 // The file of a job as a Qt device for the PDF writer. A PDF is written in many small pieces; they
@@ -177,7 +190,7 @@ void TPdfFilePrinter::BeginDoc(const QString& Title, const TDeviceMode&, const T
         QString Dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (Dir.isEmpty()) Dir = QDir::homePath();
         QDir().mkpath(Dir);
-        Target = QDir(Dir).filePath(SafeFileTitle(Title) + QStringLiteral(".pdf"));
+        Target = FreeFileName(Dir, Title);
     }
     FJob.Begin(Target, Title, Caps);
     FLastFileName = Target;

@@ -34,7 +34,9 @@ private:
 };
 
 // The printer that writes every job to a PDF file, as a desktop's print-to-file does. The file is
-// the printer's port; with none set, the job goes to "<title>.pdf" in the documents folder.
+// the printer's port, written as set; with none set, the job goes to the documents folder under
+// the first of "<title>.pdf", "<title> (2).pdf", ... that names no file yet, so that a print never
+// replaces the file of an earlier one.
 class TPdfFilePrinter : public TPrinterBackend {
 public:
     static constexpr int Resolution = 600;
@@ -48,6 +50,7 @@ public:
     void SetFileName(const QString& Value) { FFileName = Value; }
     // The file the last job went to.
     const QString& LastFileName() const { return FLastFileName; }
+    bool PrintsIntoFiles() const override { return true; }
     QString LastJobFile() const override { return FLastFileName; }
 
     TPrinterCapabilities Capabilities() override;

@@ -3,6 +3,8 @@
 #include "host/exceptions.h"
 #include "host/mathutil.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <utility>
 
@@ -298,6 +300,12 @@ void TPrinter::EndDoc() {
     ++FEndedJobs;
     FLastJobPrinter = Done->Name();
     FLastJobFile = Done->LastJobFile();
+}
+
+QString TPrinter::LastJobPlace() const {
+    if (FLastJobFile.isEmpty()) return QStringLiteral("The report was printed on %1").arg(FLastJobPrinter);
+    return QStringLiteral("The report was printed into the file %1")
+        .arg(QDir::toNativeSeparators(FLastJobFile));
 }
 
 void TPrinter::Abort() {

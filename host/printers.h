@@ -142,6 +142,9 @@ public:
     virtual void EndDoc() = 0;
     virtual void Abort() = 0;
     virtual QPaintDevice* PaintDevice() = 0;
+    // Whether each job becomes a file rather than sheets of paper: a print run then keeps all its
+    // pages in one job, since a second job would be a second file.
+    virtual bool PrintsIntoFiles() const { return false; }
     // The file the last job went to, for a printer that prints into files; empty for others.
     virtual QString LastJobFile() const { return QString(); }
 };
@@ -196,6 +199,9 @@ public:
     int EndedJobs() const { return FEndedJobs; }
     const QString& LastJobPrinter() const { return FLastJobPrinter; }
     const QString& LastJobFile() const { return FLastJobFile; }
+    // Where the last job that ended went, in words for the user: the printer, or the file for a
+    // printer into files.
+    QString LastJobPlace() const;
     // The printer's device context. While a job runs it draws on the job's pages and stays the
     // same object from BeginDoc to EndDoc; otherwise it is another one that only measures and
     // answers device capabilities for the device mode as it stands, and stays the same object

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -47,8 +48,16 @@ void TStream::RaiseWriteError(int) {
 
 namespace {
 
+// Not a number the system uses: a file that exists but is no regular file.
+constexpr int ENotRegular = -1;
+
 QString SystemReason(int Error) {
+    if (Error == ENotRegular) return QStringLiteral("Not a regular file");
     return QString::fromLocal8Bit(std::strerror(Error));
+}
+
+[[noreturn]] void RaiseSeekError(const QString& FileName, int Error) {
+    throw EStreamError(QStringLiteral("Cannot seek in file \"%s\". %s"), {FileName, SystemReason(Error)});
 }
 
 } // namespace
@@ -267,17 +276,22 @@ TFileStream::TFileStream(const QString& FileName, uint16_t Mode) : FFileName(Fil
     case fmOpenReadWrite: Flags |= O_RDWR; break;
     default: Flags |= O_RDONLY; break;
     }
-    FHandle = ::open(Path.constData(), Flags);
+    // A named pipe waits in open until its other end is opened, which may be never; opened without
+    // waiting, it is refused below like any other file that is not a regular one.
+    FHandle = ::open(Path.constData(), Flags | O_NONBLOCK);
     int Error = FHandle < 0 ? errno : 0;
-    // A folder opens for reading, and would only fail at the first read, as if it were damaged.
     struct stat Info {};
-    if (Error == 0 && ::fstat(FHandle, &Info) == 0 && S_ISDIR(Info.st_mode)) {
-        ::close(FHandle);
+    if (Error == ENXIO && ::stat(Path.constData(), &Info) == 0 && !S_ISREG(Info.st_mode)) Error = ENotRegular;
+    // A folder opens for reading, and would only fail at the first read, as if it were damaged; a pipe,
+    // a device or a socket has no size and no positions, and a read may wait for ever.
+    if (Error == 0 && ::fstat(FHandle, &Info) == 0 && !S_ISREG(Info.st_mode))
+        Error = S_ISDIR(Info.st_mode) ? EISDIR : ENotRegular;
+    if (Error == 0) ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
+    if (Error != 0) {
+        if (FHandle >= 0) ::close(FHandle);
         FHandle = -1;
-        Error = EISDIR;
-    }
-    if (Error != 0)
         throw EFOpenError(QStringLiteral("Cannot open file \"%s\". %s"), {FileName, SystemReason(Error)});
+    }
 }
 
 TFileStream::TFileStream(int Handle, const QString& FileName) : FHandle(Handle), FFileName(FileName) {}
@@ -313,7 +327,7 @@ int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
 int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     const int Whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
     const off_t r = ::lseek(FHandle, static_cast<off_t>(Offset), Whence);
-    if (r < 0) throw EStreamError(QStringLiteral("Stream seek error"));
+    if (r < 0) RaiseSeekError(FFileName, errno);
     return r;
 }
 
@@ -338,14 +352,52 @@ namespace {
     throw EFCreateError(QStringLiteral("Cannot create file \"%s\". %s"), {FileName, SystemReason(Error)});
 }
 
+// The file a name stands for. A symbolic link is followed to the file it names, so that writing
+// replaces that file and leaves the link as it was; a link to no file yet names the file to make.
+QByteArray LinkTarget(const QString& FileName) {
+    QByteArray Path = QFile::encodeName(FileName);
+    // As many links as the system itself follows before it gives up.
+    for (int Hops = 0; Hops < 40; ++Hops) {
+        struct stat Info {};
+        if (::lstat(Path.constData(), &Info) != 0 || !S_ISLNK(Info.st_mode)) return Path;
+        QByteArray Link(PATH_MAX, '\0');
+        const ssize_t Length = ::readlink(Path.constData(), Link.data(), size_t(Link.size()));
+        if (Length < 0) RaiseCreateError(FileName, errno);
+        if (Length >= Link.size()) RaiseCreateError(FileName, ENAMETOOLONG);
+        Link.truncate(Length);
+        // A relative link is read from the folder the link stands in.
+        const qsizetype Slash = Path.lastIndexOf('/');
+        if (!Link.startsWith('/') && Slash >= 0) Link.prepend(Path.left(Slash + 1));
+        Path = Link;
+    }
+    RaiseCreateError(FileName, ELOOP);
+}
+
+// The name of the new file beside Target, but for the letters that make it unique: Target's own
+// name and a dot, the name cut where needed (never inside a character) so that the new file's
+// name stays within what the folder takes, when Target's does.
+QByteArray PartStem(const QByteArray& Target, int Letters) {
+    const qsizetype Slash = Target.lastIndexOf('/');
+    const QByteArray Folder = Target.left(Slash + 1);
+    const QByteArray Name = Target.mid(Slash + 1);
+    long Longest = ::pathconf(Folder.isEmpty() ? "." : Folder.constData(), _PC_NAME_MAX);
+    if (Longest <= 0) Longest = NAME_MAX;
+    qsizetype Keep = std::min<qsizetype>(Name.size(), qsizetype(Longest) - 1 - Letters);
+    while (Keep > 0 && Keep < Name.size() && (uint8_t(Name[Keep]) & 0xC0) == 0x80)
+        --Keep;
+    return Folder + Name.left(std::max<qsizetype>(Keep, 0)) + '.';
+}
+
 // Makes the new file beside Target under a name no other file has. It is created as any new file is,
 // so the umask gives its permissions: a private file put in place would hide a report from the
 // group and others who could read the file it replaced or any other new file.
 int CreatePartFile(const QByteArray& Target, QByteArray& Part) {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static constexpr int Count = 6;
+    const QByteArray Stem = PartStem(Target, Count);
     for (int Attempt = 0; Attempt < 100; ++Attempt) {
-        Part = Target + '.';
-        for (int i = 0; i < 6; ++i)
+        Part = Stem;
+        for (int i = 0; i < Count; ++i)
             Part += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters) - 1)];
         const int Handle = ::open(Part.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (Handle >= 0 || errno != EEXIST) return Handle;
@@ -356,15 +408,14 @@ int CreatePartFile(const QByteArray& Target, QByteArray& Part) {
 
 } // namespace
 
-TWholeFileStream::TWholeFileStream(const QString& FileName) : FFileName(FileName) {
-    const QByteArray Target = QFile::encodeName(FileName);
-    QByteArray Part;
-    const int Handle = CreatePartFile(Target, Part);
+TWholeFileStream::TWholeFileStream(const QString& FileName)
+    : FFileName(FileName), FTarget(LinkTarget(FileName)) {
+    const int Handle = CreatePartFile(FTarget, FPartName);
     if (Handle < 0) RaiseCreateError(FileName, errno);
-    FPart = std::make_unique<TFileStream>(Handle, QFile::decodeName(Part));
+    FPart = std::make_unique<TFileStream>(Handle, QFile::decodeName(FPartName));
     // A file written again keeps its permissions, as one overwritten in place would.
     struct stat Earlier {};
-    if (::stat(Target.constData(), &Earlier) == 0 && S_ISREG(Earlier.st_mode))
+    if (::stat(FTarget.constData(), &Earlier) == 0 && S_ISREG(Earlier.st_mode))
         ::fchmod(Handle, Earlier.st_mode & 0777);
 }
 
@@ -394,7 +445,7 @@ void TWholeFileStream::RaiseWriteError(int Error) {
 }
 
 int64_t TWholeFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-    if (!FPart) throw EStreamError(QStringLiteral("Stream seek error"));
+    if (!FPart) RaiseSeekError(FFileName, EBADF);
     return FPart->Seek(Offset, Origin);
 }
 
@@ -411,20 +462,18 @@ void TWholeFileStream::Commit() {
         Discard();
         RaiseFileWriteError(FFileName, Error);
     }
-    const QString PartName = FPart->FileName();
     FPart.reset();
-    if (::rename(QFile::encodeName(PartName).constData(), QFile::encodeName(FFileName).constData()) != 0) {
+    if (::rename(FPartName.constData(), FTarget.constData()) != 0) {
         const int Error = errno;
-        QFile::remove(PartName);
+        ::unlink(FPartName.constData());
         RaiseCreateError(FFileName, Error);
     }
 }
 
 void TWholeFileStream::Discard() noexcept {
     if (!FPart) return;
-    const QString PartName = FPart->FileName();
     FPart.reset();
-    QFile::remove(PartName);
+    ::unlink(FPartName.constData());
 }
 
 void WriteWholeFile(const QString& FileName, const QByteArray& Bytes) {

@@ -151,6 +151,8 @@ private:
 // place once every byte is on the disk. Freed without Commit, or when Commit fails, the new file is
 // removed and whatever stood at FileName before stays as it was, byte for byte. The finished file
 // has the permissions of the file it replaces, or those any new file gets (the umask applied).
+// A FileName that is a symbolic link stands for the file the link names: that file is written, in
+// the same way, and the link stays.
 class TWholeFileStream : public TStream {
 public:
     // Raises EFCreateError when the folder does not take a new file.
@@ -175,7 +177,9 @@ private:
     void Discard() noexcept;
 
     QString FFileName;
-    std::unique_ptr<TFileStream> FPart; // the file being written beside FileName
+    QByteArray FTarget;                 // the file FileName stands for, as the system names it
+    QByteArray FPartName;               // the file being written beside it
+    std::unique_ptr<TFileStream> FPart; // that file, open
     int FWriteError = 0;                // the system's error of the first write that failed
 };
 

@@ -17,6 +17,21 @@ namespace PimFileInternal {
 
 const char* const SNotPimFile = "ERROR: not an PIM file";
 
+void RaiseNotDocument(TStream& Stream, const char* Message) {
+    const auto* File = dynamic_cast<const TFileStream*>(&Stream);
+    if (!File) throw Exception(QString::fromLatin1(Message));
+    throw Exception(QStringLiteral("%s: \"%s\""), {QString::fromLatin1(Message), File->FileName()});
+}
+
+void ReadDocumentKey(TStream& Stream) {
+    uint8_t Head[7] = {};
+    const int64_t Read = Stream.Read(Head, sizeof Head);
+    uint8_t Key[4];
+    PutUInt32LE(Key, uint32_t(PimFileKey));
+    if (Read > 3 && std::memcmp(Head + 3, Key, size_t(Read - 3)) != 0) RaiseNotDocument(Stream, SNotPimFile);
+    if (Read < int64_t(sizeof Head)) Stream.RaiseReadError(0);
+}
+
 // The whole of a stream from its start, with its size in front.
 void WriteWholeStream(TStream& Target, TStream& S) {
     const int64_t N = S.Size();

@@ -124,13 +124,14 @@ void TPimPimFile::LoadFromStream(TStream& LoadStream) {
 
 void TPimPimFile::ReadDocument(TStream& LoadStream) {
     const int64_t Start = LoadStream.Position();
+    ReadDocumentKey(LoadStream);
+    LoadStream.SetPosition(Start);
     TPimFileHeader Header;
     PimReadFileHeaderStart(LoadStream, Header);
-    if (Header.Key != PimFileKey) throw Exception(QString::fromLatin1(SNotPimFile));
     // Written so that a version that is not a number is refused too; no version was ever 0 or less, so
     // such a number is damage, not the oldest layout.
     if (!(Header.Version > 0 && Header.Version <= PimFileVersion))
-        throw Exception(QString::fromLatin1(SVersionNotSupported));
+        RaiseNotDocument(LoadStream, SVersionNotSupported);
     if (Header.Version < PimFileVersion) {
         PimReadAnsiFileHeaderRest(LoadStream, Header);
     } else {

@@ -9,6 +9,16 @@ namespace PimFileInternal {
 
 extern const char* const SNotPimFile;
 
+// The refusals of a stream that holds no document this reader takes: Message, and the file's name
+// when the stream is a file.
+[[noreturn]] void RaiseNotDocument(TStream& Stream, const char* Message);
+
+// Reads the name and the key that open every document, from the stream's position. The key is all
+// that tells a document: bytes that disagree with it are no document; fewer bytes than it takes,
+// where those there agree with it, are a document cut short, told by the stream's read error (which
+// names a file).
+void ReadDocumentKey(TStream& Stream);
+
 // The whole of a stream from its start, with its size in front.
 void WriteWholeStream(TStream& Target, TStream& S);
 

@@ -104,6 +104,9 @@ void TPimPrinter::LoadPages(TPimFile* PimFile, int StartPage, int EndPage) {
         FPageNumber = StartPage;
         Status();
         Output.BeginDoc();
+        // A printer into files would write each new job over the file of the one before, or into
+        // a file of its own: there are no sheets to start afresh, so the run stays one job.
+        const bool OneJob = Output.Printer()->Backend()->PrintsIntoFiles();
         Doc->SetHorzScale(100);
         Doc->SetVertScale(100);
         Doc->SetSetOrigin(true);
@@ -114,7 +117,7 @@ void TPimPrinter::LoadPages(TPimFile* PimFile, int StartPage, int EndPage) {
             FPageNumber = Page;
             Status();
             if (!FAbortPrinting && !FStopPrinting) {
-                if (DuplexNewJob && LastDuplex != -1) {
+                if (DuplexNewJob && LastDuplex != -1 && !OneJob) {
                     Doc->GetPagePrinterInfo(&Setup, Page);
                     if (Setup.Duplex() != LastDuplex) NewJob();
                 }
@@ -155,7 +158,7 @@ void TPimPrinter::LoadPages(TPimFile* PimFile, int StartPage, int EndPage) {
                 if (++Copy < Copies) {
                     Page = StartPage;
                     // Each collated copy begins on a sheet of its own.
-                    if (Setup.Duplex() != 1 && !FAbortPrinting && !FStopPrinting) NewJob();
+                    if (Setup.Duplex() != 1 && !OneJob && !FAbortPrinting && !FStopPrinting) NewJob();
                 }
             }
             LastDuplex = Setup.Duplex();
@@ -208,11 +211,9 @@ void TPimFiler::SetPimFile(std::shared_ptr<TPimFile> Value) {
 }
 
 void TPimFiler::LoadFromStream(TStream& Stream) {
-    TPimFileHeader Header;
     const int64_t Start = Stream.Position();
-    if (Stream.Size() - Start < PimFileHeaderSize) throw Exception(QString::fromLatin1(SNotPimFile));
-    PimReadFileHeader(Stream, Header);
-    if (Header.Key != PimFileKey) throw Exception(QString::fromLatin1(SNotPimFile));
+    // The document reads the rest, headers of old files shorter than a new one included.
+    ReadDocumentKey(Stream);
     auto Doc = std::make_shared<TPimPimFile>();
     SetPimFile(Doc);
     Stream.SetPosition(Start);

@@ -360,6 +360,9 @@ void TPimPreview::SendPagesToPrinter(int StartPage, int EndPage) {
             if (StartPage <= 0) StartPage = 1;
             Printer.OnStatus = FPrintStatus;
             FFiler->SendPages(&Printer, StartPage, EndPage);
+            // A job that failed as it ended (a file that could not be written, a spooler that
+            // refused it) printed nothing, and is told as a job that failed at its start.
+            if (!Printer.ExceptionText().isEmpty()) throw Exception(Printer.ExceptionText());
         }
     } catch (...) {
         CleanUp();

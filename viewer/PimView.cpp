@@ -4,6 +4,7 @@
 #include "host/lists.h"
 #include "host/mathutil.h"
 #include "host/messages.h"
+#include "host/printers.h"
 #include "host/resstrings.h"
 #include "host/streams.h"
 #include "output/PimFile.h"
@@ -35,6 +36,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -818,6 +820,9 @@ void TPimViewer::RunPrint(int StartPage, int EndPage, bool IgnorePrinterSettings
             Close();
         }
     };
+    // A print may go where the user did not choose, into a file of the printer's naming: the
+    // status line says where the pages went.
+    const int Printed = Printer().EndedJobs();
     try {
         Status->Show();
         P->SetIgnorePrinterSettings(IgnorePrinterSettings);
@@ -827,6 +832,14 @@ void TPimViewer::RunPrint(int StartPage, int EndPage, bool IgnorePrinterSettings
     } catch (...) {
         Finish();
         throw;
+    }
+    if (Printer().EndedJobs() != Printed && FWindow) {
+        if (!FPrintedTo) {
+            FPrintedTo = new QLabel(FWindow.get());
+            FPrintedTo->setObjectName(QStringLiteral("PrintedTo"));
+            FWindow->statusBar()->addWidget(FPrintedTo, 1);
+        }
+        FPrintedTo->setText(Printer().LastJobPlace());
     }
     Finish();
 }

@@ -145,6 +145,7 @@ private:
     QToolButton* Fsendprinter = nullptr;
     QComboBox* FZoomValues = nullptr;
     QLabel* FPageNum = nullptr;
+    QLabel* FPrintedTo = nullptr; // in the status line, made by the first print
     QToolButton* FStop = nullptr;
     QWidget* FArea = nullptr; // below the toolbar: previews, divider and the drag line
     QFrame* FDivider = nullptr;

@@ -17,7 +17,6 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -410,13 +409,7 @@ void TDesignerWindow::Guarded(const std::function<void()>& Action, bool Changes)
     } catch (const std::exception& E) {
         Application()->ShowException(Exception(QString::fromLocal8Bit(E.what())));
     }
-    if (Printer().EndedJobs() != Printed) {
-        const QString File = Printer().LastJobFile();
-        FStatus->setText(File.isEmpty()
-                             ? QStringLiteral("The report was printed on %1").arg(Printer().LastJobPrinter())
-                             : QStringLiteral("The report was printed into the file %1")
-                                   .arg(QDir::toNativeSeparators(File)));
-    }
+    if (Printer().EndedJobs() != Printed) FStatus->setText(Printer().LastJobPlace());
     if (Changes) Changed();
 }
 

@@ -4,7 +4,9 @@
 #include "host/printers.h"
 #include "support/fakeprinter.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -327,4 +329,64 @@ TEST(Printers, HandleOutsideAJobAnswersForTheDeviceModeInForce) {
 
     TFakePrinterList None;
     EXPECT_EQ(MessageOf([] { Printer().Handle(); }), QString::fromLatin1(SNoDefaultPrinter));
+}
+
+TEST(Printers, APdfFilePrinterNamesAFreeFileUnlessGivenOneAndTellsWhereEachJobWent) {
+    // The documents folder of a home of the test's own.
+    QTemporaryDir Home;
+    const QByteArray OldHome = qgetenv("HOME"), OldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(Home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Home.filePath(QStringLiteral(".config"))));
+    const QString Documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(Documents.startsWith(Home.path())) << Documents.toStdString();
+    QDir().mkpath(Documents);
+    const QString Earlier = QDir(Documents).filePath(QStringLiteral("Sales.pdf"));
+    {
+        QFile F(Earlier);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("earlier");
+    }
+    // A link to a file that is gone still takes its name.
+    ASSERT_TRUE(QFile::link(QDir(Documents).filePath(QStringLiteral("gone.pdf")),
+                            QDir(Documents).filePath(QStringLiteral("Sales (2).pdf"))));
+
+    auto Pdf = std::make_unique<TPdfFilePrinter>();
+    TPdfFilePrinter* P = Pdf.get();
+    TPrinterBackends L;
+    L.push_back(std::move(Pdf));
+    Printer().SetPrinters(std::move(L), 0);
+    auto Job = [](const QString& Title) {
+        Printer().SetTitle(Title);
+        Printer().BeginDoc();
+        Printer().Handle()->Rectangle(10, 10, 100, 100);
+        Printer().EndDoc();
+        return Printer().LastJobFile();
+    };
+    const int Ended = Printer().EndedJobs();
+    const QString Third = QDir(Documents).filePath(QStringLiteral("Sales (3).pdf"));
+    EXPECT_EQ(Job(QStringLiteral("Sales")), Third);
+    EXPECT_EQ(Job(QStringLiteral("Sales")), QDir(Documents).filePath(QStringLiteral("Sales (4).pdf")));
+    EXPECT_EQ(Printer().LastJobPlace(), QStringLiteral("The report was printed into the file %1")
+                                            .arg(QDir(Documents).filePath(QStringLiteral("Sales (4).pdf"))));
+    EXPECT_EQ(Job(QStringLiteral(" /Q3: ")), QDir(Documents).filePath(QStringLiteral("_Q3_.pdf")));
+    EXPECT_EQ(Printer().EndedJobs(), Ended + 3);
+    // A name set by the program is written as set, over what stood there.
+    P->SetFileName(Earlier);
+    EXPECT_EQ(Job(QStringLiteral("Sales")), Earlier);
+    QFile F(Earlier);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(F.read(5) == "%PDF-");
+    EXPECT_TRUE(QFileInfo::exists(Third));
+    Printer().Refresh();
+    qputenv("HOME", OldHome);
+    if (OldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", OldConfig);
+
+    // A printer of paper says its name.
+    TFakePrinterList List(TwoPrinters(), 0);
+    Printer().BeginDoc();
+    Printer().EndDoc();
+    EXPECT_EQ(Printer().LastJobPlace(), QStringLiteral("The report was printed on Office Laser"));
 }

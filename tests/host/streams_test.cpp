@@ -7,8 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 TEST(Streams, NumbersAreWrittenLittleEndian) {
     TMemoryStream s;
@@ -119,6 +125,30 @@ void WriteAll(const QString& Name, const QByteArray& Bytes) {
     ASSERT_EQ(File.write(Bytes), Bytes.size());
 }
 
+// Keeps opening the other end of a named pipe while it lives, so that an open of the pipe that waits
+// for that end comes back (and a test sees it succeed) instead of waiting for ever.
+class TPipePartner {
+public:
+    explicit TPipePartner(const QString& Pipe)
+        : FThread([this, Path = QFile::encodeName(Pipe)] {
+              while (!FDone) {
+                  for (int Flags : {O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK}) {
+                      const int Handle = ::open(Path.constData(), Flags);
+                      if (Handle >= 0) ::close(Handle);
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          }) {}
+    ~TPipePartner() {
+        FDone = true;
+        FThread.join();
+    }
+
+private:
+    std::atomic<bool> FDone{false};
+    std::thread FThread;
+};
+
 } // namespace
 
 TEST(Streams, AFileThatCannotBeReadOrWrittenIsNamedWithTheCause) {
@@ -126,6 +156,9 @@ TEST(Streams, AFileThatCannotBeReadOrWrittenIsNamedWithTheCause) {
     const QString Short = Dir.filePath(QStringLiteral("short.rep"));
     WriteAll(Short, "abc");
     const QString Folder = Dir.path();
+    const QString Pipe = Dir.filePath(QStringLiteral("pipe.pim"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Pipe).constData(), 0600), 0);
+    TPipePartner Partner(Pipe);
     const struct {
         const char* What;
         std::function<void()> Action;
@@ -145,6 +178,16 @@ TEST(Streams, AFileThatCannotBeReadOrWrittenIsNamedWithTheCause) {
              File.WriteUInt8(1);
          },
          QStringLiteral("Cannot write file \"%1\". Bad file descriptor").arg(Short)},
+        {"a named pipe opened for reading", [&] { TFileStream(Pipe, fmOpenRead); },
+         QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(Pipe)},
+        {"a named pipe opened for writing", [&] { TFileStream(Pipe, fmOpenWrite); },
+         QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(Pipe)},
+        {"a seek before the start of a file",
+         [&] {
+             TFileStream File(Short, fmOpenRead);
+             File.Seek(-10, soBeginning);
+         },
+         QStringLiteral("Cannot seek in file \"%1\". Invalid argument").arg(Short)},
         {"a read past the end of memory",
          [] {
              TMemoryStream Memory;
@@ -227,4 +270,68 @@ TEST(Streams, AWholeFileThatDoesNotFitTheDiskLeavesTheEarlierFileByteForByte) {
     }
     EXPECT_EQ(ReadAll(Name), Earlier);
     EXPECT_EQ(Disk.Files(), QStringList{"doc.pim"});
+}
+
+TEST(Streams, AWholeFileWritesWhatALinkNamesAndTakesEveryNameTheFolderTakes) {
+    QTemporaryDir Dir;
+    auto Link = [&](const char* Name, const char* To) {
+        const QString Path = Dir.filePath(QString::fromUtf8(Name));
+        EXPECT_EQ(::symlink(To, QFile::encodeName(Path).constData()), 0) << Name;
+        return Path;
+    };
+    auto Listing = [&] {
+        return QDir(Dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    };
+    QDir(Dir.path()).mkdir(QStringLiteral("docs"));
+    const QString Real = Dir.filePath(QStringLiteral("docs/real.pim"));
+    WriteAll(Real, "earlier");
+    QFile::setPermissions(Real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    // A relative link, a link to that link, and a link to a file not made yet.
+    const QString Near = Link("near.pim", "docs/real.pim");
+    const QString Chain = Link("chain.pim", "near.pim");
+    const QString Dangling = Link("dangling.pim", "docs/made.pim");
+    WriteWholeFile(Chain, "new bytes");
+    EXPECT_EQ(ReadAll(Real), QByteArray("new bytes"));
+    struct stat Info {};
+    ASSERT_EQ(::stat(QFile::encodeName(Real).constData(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 0777, 0640u);
+    EXPECT_TRUE(QFileInfo(Chain).isSymLink());
+    EXPECT_TRUE(QFileInfo(Near).isSymLink());
+    WriteWholeFile(Dangling, "made");
+    EXPECT_TRUE(QFileInfo(Dangling).isSymLink());
+    EXPECT_EQ(ReadAll(Dir.filePath(QStringLiteral("docs/made.pim"))), QByteArray("made"));
+    EXPECT_EQ(QDir(Dir.filePath(QStringLiteral("docs"))).entryList(QDir::Files, QDir::Name),
+              QStringList({"made.pim", "real.pim"}));
+    const QString Loop = Link("loop.pim", "loop.pim");
+    try {
+        WriteWholeFile(Loop, "never");
+        ADD_FAILURE() << "a link to itself was written";
+    } catch (const EFCreateError& E) {
+        EXPECT_EQ(E.Message(),
+                  QStringLiteral("Cannot create file \"%1\". Too many levels of symbolic links").arg(Loop));
+    }
+    EXPECT_EQ(Listing(), QStringList({"chain.pim", "dangling.pim", "loop.pim", "near.pim"}));
+
+    // Names of up to 255 bytes, the longest a folder takes, in one-byte and two-byte characters:
+    // the file written beside them has a name as long at most, cut between characters.
+    QDir(Dir.path()).mkdir(QStringLiteral("long"));
+    const QDir Long(Dir.filePath(QStringLiteral("long")));
+    for (const QString& Name :
+         {QString(251, u'a') + QStringLiteral(".pim"), QString(125, QChar(0xE9)) + QStringLiteral("x.pim")}) {
+        ASSERT_EQ(QFile::encodeName(Name).size(), 255);
+        const QString Path = Long.filePath(Name);
+        {
+            TWholeFileStream File(Path);
+            File.WriteBuffer("long", 4);
+            const QStringList Beside = Long.entryList(QDir::Files, QDir::Name);
+            ASSERT_EQ(Beside.size(), 1);
+            EXPECT_LE(QFile::encodeName(Beside[0]).size(), 255);
+            EXPECT_FALSE(Beside[0].contains(QChar::ReplacementCharacter)) << Beside[0].toStdString();
+            EXPECT_TRUE(Beside[0].startsWith(Name.left(100))) << Beside[0].toStdString();
+            File.Commit();
+        }
+        EXPECT_EQ(ReadAll(Path), QByteArray("long"));
+        EXPECT_EQ(Long.entryList(QDir::Files, QDir::Name), QStringList{Name});
+        QFile::remove(Path);
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -210,6 +211,17 @@ QByteArray HandBuiltFile(float Version, int Pages = 1) {
     M.SetPosition(HeaderLen);
     M.WriteBuffer(P.Memory(), P.Size());
     return BytesOf(M);
+}
+
+// A version 3.0 document without pages, shorter than the 217 bytes of a 5.0 header.
+QByteArray SmallOldFile() {
+    QByteArray File = Hex("50494d cf8a0100 00004040 00000000");
+    File.append(QByteArray(101, '\0'));
+    File.append(Hex("00000000 0000 6000 6000"));
+    File.append(QByteArray(37, '\0'));
+    File.append(Hex("00000000"));
+    EXPECT_LT(File.size(), 217);
+    return File;
 }
 
 template <typename E> QString MessageOf(const std::function<void()>& F) {
@@ -510,6 +522,66 @@ TEST(PimFileFormat, NewerVersionsAndForeignFilesAreRefused) {
     EXPECT_TRUE(Saved(*F).isEmpty());
 }
 
+TEST(PimFileFormat, AFileWithNoDocumentIsNamedAndADocumentCutShortIsDamageWhoeverReadsIt) {
+    QTemporaryDir Dir;
+    auto File = [&](const char* Name, const QByteArray& Bytes) {
+        const QString Path = Dir.filePath(QString::fromLatin1(Name));
+        QFile F(Path);
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Bytes);
+        return Path;
+    };
+    // What each reader of a file raises: the class's name and the message.
+    auto Refusal = [](const std::function<void()>& Load) -> std::pair<std::string, QString> {
+        try {
+            Load();
+        } catch (const EReadError& E) {
+            return {"EReadError", E.Message()};
+        } catch (const EStreamError& E) {
+            return {"EStreamError", E.Message()};
+        } catch (const Exception& E) {
+            return {"Exception", E.Message()};
+        }
+        return {"none", QString()};
+    };
+    const QByteArray Good = HandBuiltFile(5.0f);
+    ASSERT_GT(Good.size(), 217);
+    QByteArray V55 = Good;
+    const float Five5 = 5.5f;
+    std::memcpy(V55.data() + 7, &Five5, 4);
+    const QString Text = File("notes.pim", QByteArray(300, 'x'));
+    const QString Newer = File("newer.pim", V55);
+    const QString Foreign = File("foreign.pim", Hex("50494dcf00"));
+    const std::pair<std::string, QString> Cases[] = {
+        {"Exception", QStringLiteral("ERROR: not an PIM file: \"%1\"").arg(Text)},
+        {"Exception", QStringLiteral("This PIM File Version is not supported: \"%1\"").arg(Newer)},
+        {"Exception", QStringLiteral("ERROR: not an PIM file: \"%1\"").arg(Foreign)},
+    };
+    const QString Files[] = {Text, Newer, Foreign};
+    for (int i = 0; i < 3; ++i) {
+        TPimPimFile Doc;
+        EXPECT_EQ(Refusal([&] { Doc.LoadFromFile(Files[i]); }), Cases[i]) << i;
+        TPimFiler Filer;
+        EXPECT_EQ(Refusal([&] { Filer.LoadFromFile(Files[i]); }), Cases[i]) << i;
+    }
+    for (int Length : {216, 100, 7, 5, 3, 0}) {
+        const QString Cut = File("cut.pim", Good.left(Length));
+        const std::pair<std::string, QString> Damage{
+            "EReadError",
+            QStringLiteral("Cannot read file \"%1\". The file is damaged or cut short").arg(Cut)};
+        TPimPimFile Doc;
+        EXPECT_EQ(Refusal([&] { Doc.LoadFromFile(Cut); }), Damage) << Length;
+        TPimFiler Filer;
+        EXPECT_EQ(Refusal([&] { Filer.LoadFromFile(Cut); }), Damage) << Length;
+        EXPECT_FALSE(Filer.PimFile());
+    }
+    // An old document may be shorter than a new header.
+    TPimFiler Filer;
+    Filer.LoadFromFile(File("old.pim", SmallOldFile()));
+    ASSERT_TRUE(Filer.PimFile());
+    EXPECT_EQ(Filer.PimFile()->PageCount(), 0);
+}
+
 TEST(PimFileFormat, PaperSizesThatAreNoPaperAndVersionsBelowOneAreDamage) {
     auto WithDouble = [](QByteArray File, int At, double Value) {
         std::memcpy(File.data() + At, &Value, sizeof Value);
@@ -554,15 +626,8 @@ TEST(PimFileFormat, PaperSizesThatAreNoPaperAndVersionsBelowOneAreDamage) {
 }
 
 TEST(PimFileFormat, ASmallOldFileIsNotReadAsAWideHeader) {
-    // Shorter than the 217 bytes of a 5.0 header.
     TPimPimFile F;
-    QByteArray File = Hex("50494d cf8a0100 00004040 00000000");
-    File.append(QByteArray(101, '\0'));
-    File.append(Hex("00000000 0000 6000 6000"));
-    File.append(QByteArray(37, '\0'));
-    File.append(Hex("00000000"));
-    ASSERT_LT(File.size(), 217);
-    Load(F, File);
+    Load(F, SmallOldFile());
     EXPECT_EQ(F.PageCount(), 0);
     EXPECT_EQ(F.PixelsPerInchX(), 96);
 }

@@ -2,6 +2,7 @@
 #include "host/exceptions.h"
 #include "host/forms.h"
 #include "host/graphic.h"
+#include "host/pdfprinter.h"
 #include "host/streams.h"
 #include "host/tempfiles.h"
 #include "output/PimFile.h"
@@ -14,8 +15,11 @@
 #include "support/devices.h"
 #include "support/pixelprobe.h"
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -982,4 +986,49 @@ TEST_F(PimPrinting, ThePrinterFailingAtTheEndLeavesItsMessage) {
     F->SendPages(&P, 1, 2);
     EXPECT_EQ(P.ExceptionText(), Fake->FailMessage);
     EXPECT_FALSE(Printer().Printing());
+}
+
+namespace {
+
+// The pages of a PDF file, counted from its page objects.
+int PdfPages(const QString& FileName) {
+    QFile F(FileName);
+    if (!F.open(QIODevice::ReadOnly)) return -1;
+    return int(
+        QString::fromLatin1(F.readAll()).count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b"))));
+}
+
+} // namespace
+
+TEST_F(PimPrinting, AFilePrinterTakesEveryCopyAndEveryNewJobIntoItsOneFile) {
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(QStringLiteral("copies.pdf"));
+    auto Pdf = std::make_unique<TPdfFilePrinter>();
+    Pdf->SetFileName(Name);
+    TPrinterBackends L;
+    L.push_back(std::move(Pdf));
+    Printer().SetPrinters(std::move(L), 0);
+    const struct {
+        const char* What;
+        std::shared_ptr<TPimPimFile> Doc;
+        bool NewJobs;
+        int Pages;
+    } Cases[] = {
+        {"two collated copies of three pages", Document({1, 1, 1}, 2, true), false, 6},
+        {"two uncollated copies of three pages", Document({1, 1, 1}, 2, false), false, 6},
+        {"three collated copies of pages printed on both sides", Document({2, 2}, 3, true), false, 6},
+        {"pages whose duplex changes, a new job asked for each change", Document({1, 2, 2, 1}), true, 4},
+    };
+    for (const auto& C : Cases) {
+        DuplexNewJob = C.NewJobs;
+        Pages.clear();
+        const int Ended = Printer().EndedJobs();
+        TPimPrinter P;
+        C.Doc->SendPages(&P, 1, 99);
+        EXPECT_TRUE(P.ExceptionText().isEmpty()) << C.What;
+        EXPECT_EQ(int(Pages.size()), C.Pages) << C.What;
+        EXPECT_EQ(Printer().EndedJobs(), Ended + 1) << C.What;
+        EXPECT_EQ(PdfPages(Name), C.Pages) << C.What;
+    }
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{"copies.pdf"});
 }

@@ -40,6 +40,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 static void PrintTo(const QString& S, std::ostream* Out) {
     *Out << '"' << S.toStdString() << '"';
@@ -590,6 +591,30 @@ TEST_F(ViewerPrinting, ThePrintDialogPrintsItsRangeAndCopies) {
     EXPECT_EQ(StatusWindow(), nullptr);
 }
 
+TEST_F(ViewerPrinting, APrintThatFailsAtItsEndIsToldAndOneThatEndsSaysWhereThePagesWent) {
+    TPimViewer* V = Open(MakeDocument(2));
+    QStringList Told;
+    Application()->OnException = [&](TComponent*, const Exception& E) { Told << E.Message(); };
+    auto PrintedTo = [V] { return V->Widget()->findChild<QLabel*>(QStringLiteral("PrintedTo")); };
+    // The printer refuses the job as it ends, after every page was painted: nothing was printed.
+    Acting->FailAt = TFakePrinter::fpEndDoc;
+    Mouse(Find(V, "sendprinter"), QEvent::MouseButtonPress, 3, Qt::RightButton);
+    ASSERT_EQ(Acting->Jobs.size(), 1u);
+    EXPECT_EQ(Acting->Jobs[0].Pages.size(), 2u);
+    EXPECT_EQ(Told, QStringList{Acting->FailMessage});
+    EXPECT_EQ(PrintedTo(), nullptr);
+    EXPECT_EQ(V->ViewerMode(), 0);
+    EXPECT_FALSE(V->LeftPreview()->Printing());
+
+    Acting->FailAt = TFakePrinter::fpNone;
+    Mouse(Find(V, "sendprinter"), QEvent::MouseButtonPress, 3, Qt::RightButton);
+    Pump();
+    EXPECT_EQ(Told.size(), 1);
+    ASSERT_NE(PrintedTo(), nullptr);
+    EXPECT_EQ(PrintedTo()->text(), QStringLiteral("The report was printed on Acting"));
+    EXPECT_TRUE(PrintedTo()->isVisible());
+}
+
 TEST_F(ViewerPrinting, APrinterSetupChangeMakesThePrintIgnoreTheDocumentsSettings) {
     TPimViewer* V = Open(MakeDocument(2));
     TScriptedDialogs Script;
@@ -769,6 +794,12 @@ TEST(ViewerProgram, ShowsAGoodFileAndRefusesADamagedOne) {
         EXPECT_EQ(Run(Bad, Errors), 1);
         EXPECT_TRUE(Errors.endsWith(Expected)) << Errors.toStdString();
     }
+    // A named pipe would keep a reader waiting for its other end: it is refused at once, named.
+    const QString Pipe = Dir.filePath(QStringLiteral("pipe.pim"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Pipe).constData(), 0600), 0);
+    EXPECT_EQ(Run(Pipe, Errors), 1);
+    EXPECT_TRUE(Errors.endsWith(QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(Pipe)))
+        << Errors.toStdString();
 }
 
 } // namespace
