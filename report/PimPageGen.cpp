@@ -90,12 +90,12 @@ bool TVyrPage::InitReport() {
     if (OnNoData) {
         try {
             OnNoData(this);
-        } catch (const Exception& E) {
-            // The run stops here; its report raises the message once the pass has ended.
+        } catch (const Exception&) {
+            // The run stops here; its report raises the error once the pass has ended.
             FPrinting = false;
             FGenerationFailed = true;
             if (!FReport) throw;
-            FReport->SetExceptionText(E.Message());
+            FReport->KeepFailure(std::current_exception());
             return false;
         }
     }
@@ -312,14 +312,14 @@ void TVyrPage::Process() {
         }
         FPrinting = !(FDataIsFinished || FAbortPrinting);
         FInProcess = false;
-    } catch (const Exception& E) {
+    } catch (const Exception&) {
         // Generation ends here; the run reports the error once, after the pass.
         FInProcess = false;
         FPrinting = false;
         FAbortPrinting = true;
         FGenerationFailed = true;
         if (!FReport) throw;
-        FReport->SetExceptionText(E.Message());
+        FReport->KeepFailure(std::current_exception());
     } catch (...) {
         FInProcess = false;
         FPrinting = false;

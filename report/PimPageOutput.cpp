@@ -134,7 +134,10 @@ void TVyrPage::EndDoc() {
             TPimPrinter Printer;
             Printer.OnStatus = [this](TPimPrinter* Sender) { PrintingStatus(Sender); };
             Doc->SendPages(&Printer, 1, Doc->PageCount());
-            if (!Printer.ExceptionText().isEmpty() && FReport) FReport->SetExceptionText(Printer.ExceptionText());
+            if (!Printer.ExceptionText().isEmpty() && FReport)
+                FReport->KeepFailure(Printer.Failure()
+                                         ? Printer.Failure()
+                                         : std::make_exception_ptr(Exception(Printer.ExceptionText())));
         }
     }
     // The screen's viewer holds its own reference; every other document ends here.

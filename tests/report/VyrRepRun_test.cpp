@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <sys/stat.h>
 
 namespace {
@@ -532,7 +533,7 @@ TEST(ReportRun, ToThePdfFilePrinterChosenByName) {
 namespace {
 
 // Every kind of file the system writes whole, each written to Name as an application writes it
-// (through R where a run writes it); a writer raises what the writing raised.
+// (through R where a run writes it); a writer raises what the writing raised, as it raised it.
 struct TWholeFileWriter {
     const char* Name;
     std::function<void(TRunReport& R, const QString& Name)> Write;
@@ -548,20 +549,20 @@ const TWholeFileWriter WholeFileWriters[] = {
          Printer().SetPrinters(std::move(List), 0);
          R.Page->SetOutputType(otNormal);
          R.Page->PageSetup()->SetDestination(destPrinter);
-         if (const QString E = R.RunError(); !E.isEmpty()) throw Exception(E);
+         R.Report->Run();
      }},
     {"run.pim",
      [](TRunReport& R, const QString& Name) {
          R.Page->SetOutputType(otNormal);
          R.Page->PageSetup()->SetDestination(destFile);
          R.Page->SetPimFileName(Name);
-         if (const QString E = R.RunError(); !E.isEmpty()) throw Exception(E);
+         R.Report->Run();
      }},
     {"run.rtf",
      [](TRunReport& R, const QString& Name) {
          R.Page->SetOutputType(otRichText);
          R.Page->SetRtfFile(Name);
-         if (const QString E = R.RunError(); !E.isEmpty()) throw Exception(E);
+         R.Report->Run();
      }},
     {"run.rep", [](TRunReport& R, const QString& Name) { R.Report->SaveToFile(Name); }},
     {"saved.pim",
@@ -573,11 +574,14 @@ const TWholeFileWriter WholeFileWriters[] = {
      }},
 };
 
+// What writing raised; a failure that a caller could not catch as a write error says so.
 QString WriteError(const TWholeFileWriter& Writer, TRunReport& R, const QString& Name) {
     try {
         Writer.Write(R, Name);
-    } catch (const Exception& E) {
+    } catch (const EWriteError& E) {
         return E.Message();
+    } catch (const Exception& E) {
+        return QStringLiteral("%1, not an EWriteError: %2").arg(ClassNameOf(typeid(E)), E.Message());
     }
     return QString();
 }
@@ -691,6 +695,109 @@ TEST(ReportRun, RichTextRunsOnePassIntoItsFileWithoutADocument) {
     EXPECT_TRUE(Text.startsWith("{\\rtf1")) << Text.left(40).toStdString();
     EXPECT_TRUE(Text.trimmed().endsWith('}'));
     EXPECT_FALSE(QFile::exists(R.FileName));
+}
+
+namespace {
+
+// What a run raised: its class, as a caller's catch tells it, and its text.
+QString Raised(TRunReport& R) {
+    try {
+        R.Report->Run();
+    } catch (const Exception& E) {
+        return ClassNameOf(typeid(E)) + QStringLiteral(": ") + E.Message();
+    }
+    return QString();
+}
+
+} // namespace
+
+// The caller catches what happened: Run raises the run's first failure with its own class, a
+// failure that is not one of the system's exceptions as an Exception with its text. (An SQL error's
+// text is the database's, told with the names of the data set and the database around it.)
+TEST(ReportRun, RunRaisesTheRunsFirstFailureWithItsOwnClass) {
+    const struct {
+        const char* What;
+        std::function<void(TRunReport&, TSqlDataSet&)> Set;
+        QString Raised; // "class: text", the text in full or, for the database's, a part of it
+    } Cases[] = {
+        {"the master's query fails",
+         [](TRunReport& R, TSqlDataSet& Sql) {
+             Sql.SetSQL(QStringLiteral("SELECT n FROM nosuch"));
+             R.Source.SetDataSet(&Sql);
+         },
+         QStringLiteral("EDatabaseError: no such table: nosuch")},
+        {"a sub data band's query fails",
+         [](TRunReport& R, TSqlDataSet& Sql) {
+             Sql.SetSQL(QStringLiteral("SELECT n FROM ordres"));
+             auto* Source = Make<TDataSource>(R.Form.get(), QStringLiteral("RowSource"), nullptr);
+             Source->SetDataSet(&Sql);
+             auto* Rows = Make<TVyrSubDataBand>(R.Form.get(), QStringLiteral("Rows"), R.Page);
+             Rows->SetBand(R.Page->Detail());
+             Rows->SetDataSource(Source);
+             Rows->SetHeight(10);
+         },
+         QStringLiteral("EDatabaseError: no such table: ordres")},
+        {"the printer fails at the end of the job",
+         [](TRunReport& R, TSqlDataSet&) {
+             R.Page->PageSetup()->SetDestination(destPrinter);
+             R.Printers[0]->FailAt = TFakePrinter::fpEndDoc;
+             R.Printers[0]->FailWith = std::make_exception_ptr(
+                 EWriteError(QStringLiteral("Cannot write file \"run.pdf\". No space left on device")));
+         },
+         QStringLiteral("EWriteError: Cannot write file \"run.pdf\". No space left on device")},
+        {"a handler raises what is none of the system's exceptions",
+         [](TRunReport& R, TSqlDataSet&) {
+             R.Page->OnDataSkip = [](TComponent*) { throw std::runtime_error("the skip failed"); };
+         },
+         QStringLiteral("Exception: the skip failed")},
+        {"two failures, the first the system's",
+         [](TRunReport& R, TSqlDataSet&) {
+             R.Page->OnDataSkip = [](TComponent*) { throw EConvertError(QStringLiteral("first")); };
+             R.Page->OnDataFinish = [](TComponent*) { throw EReadError(QStringLiteral("second")); };
+         },
+         QStringLiteral("EConvertError: first")},
+        {"two failures, the first a handler's own",
+         [](TRunReport& R, TSqlDataSet&) {
+             R.Page->OnDataSkip = [](TComponent*) { throw std::runtime_error("first"); };
+             R.Page->OnDataFinish = [](TComponent*) { throw EReadError(QStringLiteral("second")); };
+         },
+         QStringLiteral("Exception: first")},
+        {"the job fails at its end, then the data at its",
+         [](TRunReport& R, TSqlDataSet&) {
+             R.Page->PageSetup()->SetDestination(destPrinter);
+             R.Printers[0]->FailAt = TFakePrinter::fpEndDoc;
+             R.Printers[0]->FailWith = std::make_exception_ptr(EWriteError(QStringLiteral("first")));
+             R.Page->OnDataFinish = [](TComponent*) { throw EReadError(QStringLiteral("second")); };
+         },
+         QStringLiteral("EWriteError: first")},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        TRunReport R;
+        TSqlDataSet Sql;
+        Sql.SetName(QStringLiteral("Orders"));
+        Sql.SetDatabaseName(QStringLiteral(":memory:"));
+        Case.Set(R, Sql);
+        TToldErrors Told;
+        const QString Got = Raised(R);
+        const QString Class = Case.Raised.section(QStringLiteral(": "), 0, 0);
+        const QString Text = Case.Raised.section(QStringLiteral(": "), 1);
+        if (Class == QStringLiteral("EDatabaseError")) {
+            EXPECT_EQ(Got.section(QStringLiteral(": "), 0, 0), Class);
+            EXPECT_TRUE(Got.contains(Text)) << Got.toStdString();
+            EXPECT_TRUE(Got.contains(QStringLiteral("Orders"))) << Got.toStdString();
+        } else
+            EXPECT_EQ(Got, Case.Raised);
+        EXPECT_TRUE(Told.Messages.isEmpty()) << Told.Messages.join(u' ').toStdString();
+        EXPECT_FALSE(R.Report->Printing());
+        // The next run starts afresh.
+        R.Page->OnDataSkip = nullptr;
+        R.Page->OnDataFinish = nullptr;
+        R.Printers[0]->FailAt = TFakePrinter::fpNone;
+        R.Source.SetDataSet(&R.Set);
+        if (auto* Rows = R.Form->FindComponent(QStringLiteral("Rows"))) Rows->Free();
+        EXPECT_EQ(Raised(R), QString());
+    }
 }
 
 TEST(ReportRun, ADesignPreviewGoesToTheScreenWithoutAQuestion) {
