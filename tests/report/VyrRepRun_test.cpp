@@ -13,8 +13,10 @@
 #include "report/VyrCtrl.h"
 #include "report/VyrRep.h"
 #include "report/VyrStat.h"
+#include "report/VyrText.h"
 #include "report/VyrVar.h"
 #include "support/fakeprinter.h"
+#include "support/keptruns.h"
 #include "support/reportfixture.h"
 #include "support/runreport.h"
 #include "support/scripteddialogs.h"
@@ -699,6 +701,20 @@ TEST(ReportRun, RichTextRunsOnePassIntoItsFileWithoutADocument) {
 
 namespace {
 
+// "Page N of M" on the page footer, as an application makes it.
+void AddPageOfPages(TRunReport& R) {
+    auto* Text = Make<TVyrExprVar>(R.Form.get(), QStringLiteral("PageOfPages"), R.Page);
+    Text->SetDataType(dtypeString);
+    Text->SetUpdateLevel(R.Page->PageFoot()->UpdateLevel());
+    TVyrPage* Page = R.Page;
+    Text->OnGetData = [Page](TVyrVar* Var) {
+        Var->SetAsString(QStringLiteral("Page %1 of %2").arg(Page->PageNumber()).arg(Page->PageCount()));
+    };
+    auto* Label = Make<TVyrvarlabel>(R.Form.get(), QStringLiteral("PageOfPagesLabel"), R.Page->PageFoot());
+    Label->SetBounds(0, 0, 150, 18);
+    Label->SetVariable(Text);
+}
+
 // What a run raised: its class, as a caller's catch tells it, and its text.
 QString Raised(TRunReport& R) {
     try {
@@ -710,6 +726,43 @@ QString Raised(TRunReport& R) {
 }
 
 } // namespace
+
+// The first of two passes counts the whole report, though only a range of its pages is output.
+TEST(ReportRun, APrintRangeShowsTheCountOfTheWholeReport) {
+    TRunReport R(52); // seven pages: six of eight details and one of four
+    R.Page->SetTwoPass(true);
+    AddPageOfPages(R);
+    R.Page->PageSetup()->SetRangeStart(2);
+    R.Page->PageSetup()->SetRangeEnd(3);
+    EXPECT_EQ(R.RunError(), QString());
+    TPimPimFile Read;
+    Read.LoadFromFile(R.FileName);
+    ASSERT_EQ(Read.PageCount(), 2);
+    EXPECT_EQ(TextsOf(PlacedTexts(Read, 1)), QStringList{QStringLiteral("Page 2 of 7")});
+    EXPECT_EQ(TextsOf(PlacedTexts(Read, 2)), QStringList{QStringLiteral("Page 3 of 7")});
+    // The first pass lays every page out; the second still ends at the range's end.
+    QStringList Footers;
+    for (const QString& Entry : R.Log)
+        if (Entry.startsWith(R.Page->PageFoot()->Name() + u' ')) Footers << Entry.section(u' ', 1);
+    EXPECT_EQ(Footers.join(u' '), QStringLiteral("1 2 3 4 5 6 7 1 2 3"));
+
+    // The same pages printed.
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed (Debian package poppler-utils)";
+    TPrinterBackends List;
+    auto Pdf = std::make_unique<TPdfFilePrinter>();
+    const QString PdfName = R.Dir.filePath(QStringLiteral("range.pdf"));
+    Pdf->SetFileName(PdfName);
+    List.push_back(std::move(Pdf));
+    Printer().SetPrinters(std::move(List), 0);
+    R.Page->PageSetup()->SetDestination(destPrinter);
+    EXPECT_EQ(R.RunError(), QString());
+    QProcess Text;
+    Text.start(QStringLiteral("pdftotext"), {PdfName, QStringLiteral("-")});
+    ASSERT_TRUE(Text.waitForFinished());
+    EXPECT_EQ(QString::fromUtf8(Text.readAllStandardOutput()).split(u'\f', Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("Page 2 of 7\n\n"), QStringLiteral("Page 3 of 7\n\n")}));
+}
 
 // The caller catches what happened: Run raises the run's first failure with its own class, a
 // failure that is not one of the system's exceptions as an Exception with its text. (An SQL error's
