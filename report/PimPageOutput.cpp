@@ -4,6 +4,7 @@
 #include "host/forms.h"
 #include "output/PimFile.h"
 #include "report/PimPage.h"
+#include "report/VyrUtil.h"
 
 namespace {
 
@@ -58,8 +59,10 @@ void TVyrPage::BeginDoc() {
         const bool ToFile = FPageSetup->Destination() == destFile;
         // A document file without a name would be made and thrown away, the run reporting success.
         if (ToFile && FPimFileName.isEmpty() && FPrintTo->Destination() == adPimFile)
-            throw Exception(QStringLiteral("The PimFileName property of %1 is empty: a report sent to a file needs a file name.")
-                                .arg(Name()));
+            throw Exception(
+                QStringLiteral(
+                    "The PimFileName property of %1 is empty: a report sent to a file needs a file name.")
+                    .arg(VyrShownName(this)));
         FPrintTo->SetCreateFile(ToFile);
         FPrintTo->SetFileName(FPimFileName);
         FPrintTo->SetDescription(FDescription);

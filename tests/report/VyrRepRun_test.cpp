@@ -764,6 +764,36 @@ TEST(ReportRun, APrintRangeShowsTheCountOfTheWholeReport) {
               (QStringList{QStringLiteral("Page 2 of 7\n\n"), QStringLiteral("Page 3 of 7\n\n")}));
 }
 
+// A single record is the data set's current one: a page with no data set to read still prints it.
+TEST(ReportRun, ASingleRecordPageNeedsNoDataSetAndAnUnnamedPageIsToldByItsClass) {
+    TRunReport R;
+    R.Source.SetName(QStringLiteral("EmptySource"));
+    R.Source.SetDataSet(nullptr);
+    R.Page->SetDataRange(drSingleRecord);
+    TToldErrors Told;
+    EXPECT_EQ(R.RunError(), QString());
+    EXPECT_TRUE(Told.Messages.isEmpty()) << Told.Messages.join(u' ').toStdString();
+    EXPECT_EQ(R.Page->Records(), 1);
+    EXPECT_EQ(R.Page->Skipped(), 1);
+    const QString Page1 = QStringLiteral(" 1");
+    EXPECT_EQ(R.Log, (QStringList{R.Page->PageHead()->Name() + Page1, R.Page->Detail()->Name() + Page1,
+                                  R.Page->PageFoot()->Name() + Page1}));
+    EXPECT_EQ(R.PagesInFile(), 1);
+
+    // Every record needs one.
+    R.Page->SetName(QString());
+    R.Page->SetDataRange(drAllRecords);
+    EXPECT_EQ(R.RunError(),
+              QStringLiteral("The DataSource EmptySource of TVyrGrouppage has no DataSet.  Set its "
+                             "DataSet property to let the report know what database to skip thru."));
+    R.Source.SetDataSet(&R.Set);
+    R.Page->SetPimFileName(QString());
+    EXPECT_EQ(R.RunError(),
+              QStringLiteral("The PimFileName property of TVyrGrouppage is empty: a report sent to "
+                             "a file needs a file name."));
+    EXPECT_TRUE(Told.Messages.isEmpty()) << Told.Messages.join(u' ').toStdString();
+}
+
 // The caller catches what happened: Run raises the run's first failure with its own class, a
 // failure that is not one of the system's exceptions as an Exception with its text. (An SQL error's
 // text is the database's, told with the names of the data set and the database around it.)
