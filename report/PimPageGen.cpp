@@ -257,6 +257,8 @@ void TVyrPage::StartReport() {
         ++FPgNum;
         GetPrintOk();
         if (!FAbortPrinting) ++FPageNumber;
+        // Rich text breaks no other page: the header's is the last the run counts.
+        if (FOutputType == otRichText) FPageCount = FPageNumber;
         Position(0, 0);
         // A header page outside the range was never output: the next page takes the open sheet.
         if (!FAbortPrinting && FOutputType == otNormal && GetPrintOk() && FPrintTo && FPagesPrinted > 0)

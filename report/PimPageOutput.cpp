@@ -72,6 +72,9 @@ void TVyrPage::BeginDoc() {
         else if (FPrintTo->Destination() == adNoWhere)
             FPageCount = 0;
     }
+    // A rich-text file is one page to the report, however a word processor breaks it up later: its
+    // count is known from the start, and no earlier run's count is shown in it.
+    if (FOutputType == otRichText) FPageCount = FPageNumber;
     UpdateStatus(ssBegin);
 }
 

@@ -725,6 +725,11 @@ QString Raised(TRunReport& R) {
     return QString();
 }
 
+QString FileText(const QString& Name) {
+    QFile File(Name);
+    return File.open(QIODevice::ReadOnly) ? QString::fromLatin1(File.readAll()) : QString();
+}
+
 } // namespace
 
 // The first of two passes counts the whole report, though only a range of its pages is output.
@@ -792,6 +797,39 @@ TEST(ReportRun, ASingleRecordPageNeedsNoDataSetAndAnUnnamedPageIsToldByItsClass)
               QStringLiteral("The PimFileName property of TVyrGrouppage is empty: a report sent to "
                              "a file needs a file name."));
     EXPECT_TRUE(Told.Messages.isEmpty()) << Told.Messages.join(u' ').toStdString();
+}
+
+// Rich text breaks no pages of its own: its count is its page number, whatever ran before.
+TEST(ReportRun, RichTextShowsThePageCountOfItsOwnRun) {
+    TRunReport R;
+    AddPageOfPages(R);
+    const QString Rtf = R.Dir.filePath(QStringLiteral("count.rtf"));
+    R.Page->SetRtfFile(Rtf);
+    const QRegularExpression PageOf(QStringLiteral("Page \\d+ of \\d+"));
+    auto Shown = [&] {
+        QStringList Found;
+        for (const QRegularExpressionMatch& M : PageOf.globalMatch(FileText(Rtf)))
+            Found << M.captured();
+        return Found;
+    };
+    R.Page->SetOutputType(otRichText);
+    EXPECT_EQ(R.RunError(), QString());
+    EXPECT_EQ(Shown(), QStringList{QStringLiteral("Page 1 of 1")});
+
+    // After a longer run into a document.
+    R.Page->SetOutputType(otNormal);
+    R.Page->SetTwoPass(true);
+    EXPECT_EQ(R.RunError(), QString());
+    EXPECT_EQ(R.Page->PageCount(), 3);
+    R.Page->SetOutputType(otRichText);
+    EXPECT_EQ(R.RunError(), QString());
+    EXPECT_EQ(Shown(), QStringList{QStringLiteral("Page 1 of 1")});
+
+    // A report header that prints has its page, which counts.
+    R.Page->Head()->SetVisible(true);
+    R.Page->Head()->SetHeight(20);
+    EXPECT_EQ(R.RunError(), QString());
+    EXPECT_EQ(Shown(), QStringList{QStringLiteral("Page 2 of 2")});
 }
 
 // The caller catches what happened: Run raises the run's first failure with its own class, a
