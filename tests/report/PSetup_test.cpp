@@ -4,6 +4,7 @@
 #include "output/PimSetup.h"
 #include "report/PSetup.h"
 #include "support/fakeprinter.h"
+#include "support/reportfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,49 @@ TEST_F(PageSetup, UnitsConvertEveryLengthBothWaysUnlessAFormIsRead) {
     EXPECT_EQ(R.Units(), unitMiliMeters);
     EXPECT_EQ(R.Width(), 8.5);
     EXPECT_EQ(Page.Refreshes, 0);
+}
+
+// A change of units that would take a length past its limit is refused whole: nothing is converted,
+// the unit stays.
+TEST_F(PageSetup, AChangeOfUnitsThatWouldTakeALengthPastItsLimitChangesNothing) {
+    TFakePrinterList None;
+    const auto Lengths = [](const TVyrPageSetup& S) {
+        return QStringLiteral("%1 %2 %3 %4 %5 %6 unit %7")
+            .arg(S.Width())
+            .arg(S.Height())
+            .arg(S.LeftMargin())
+            .arg(S.TopMargin())
+            .arg(S.RightMargin())
+            .arg(S.BottomMargin())
+            .arg(S.Units());
+    };
+    // Each length in turn is the one that would pass 10,000 millimetres. A margin that large needs
+    // a larger paper first.
+    const std::vector<void (TVyrPageSetup::*)(double)> Margins = {
+        &TVyrPageSetup::SetLeftMargin, &TVyrPageSetup::SetTopMargin, &TVyrPageSetup::SetRightMargin,
+        &TVyrPageSetup::SetBottomMargin};
+    for (size_t Which = 0; Which < 2 + Margins.size(); ++Which) {
+        TVyrPageSetup S;
+        S.SetSize(psCustom);
+        S.SetWidth(800);
+        S.SetHeight(800);
+        if (Which >= 2) (S.*Margins[Which - 2])(394);
+        S.SetWidth(Which == 0 ? 400 : 300);
+        S.SetHeight(Which == 1 ? 400 : 300);
+        const QString Before = Lengths(S);
+        try {
+            S.SetUnits(unitMiliMeters);
+            ADD_FAILURE() << "length " << Which
+                          << " was converted past the limit: " << Lengths(S).toStdString();
+        } catch (const EPropertyError& E) {
+            EXPECT_TRUE(E.Message().endsWith(QStringLiteral(" is not within the range 0..10000")))
+                << E.Message().toStdString();
+        }
+        EXPECT_EQ(Lengths(S), Before) << Which;
+        // Centimetres take them.
+        S.SetUnits(unitCentiMeters);
+        EXPECT_EQ(S.Units(), unitCentiMeters);
+    }
 }
 
 TEST_F(PageSetup, ADesignedPageIsRefreshedOnlyForChanges) {
