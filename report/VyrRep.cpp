@@ -197,6 +197,9 @@ bool TVyrReport::InitReport() {
             Setup->SetWidth(Width);
         } else
             Setup->CopySettings();
+        // Margins that take the whole paper would make page after page with nothing on them. The
+        // paper is known only now: the printer's, or turned or made smaller after the margins.
+        if (Result) Setup->CheckMarginsFit(VyrShownName(FGroupPage));
         // A document that nobody could see would be made and thrown away as if it had been shown.
         if (Result && FPrintTo && Setup->Destination() == destScreen && !FGroupPage->OnPreview &&
             !CustomPreview && !HasGuiApplication())

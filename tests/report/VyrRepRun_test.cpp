@@ -921,6 +921,65 @@ TEST(ReportRun, RunRaisesTheRunsFirstFailureWithItsOwnClass) {
     }
 }
 
+// Margins that take the whole paper leave no room for a line: the run does not start, rather than
+// making page after page with the rows below the paper.
+TEST(ReportRun, MarginsThatLeaveNothingOfThePaperStopTheRunAtItsStart) {
+    TRunReport R;
+    TVyrPageSetup* Setup = R.Page->PageSetup();
+    // A run that went on anyway stops here, with more pages than the 3 its rows take.
+    R.OnBand = [&R](TVyrBand*) {
+        if (R.Page->PageNumber() > 20) R.Report->AbortReport();
+    };
+    Setup->SetTopMargin(2);
+    Setup->SetBottomMargin(1.5);
+    const struct {
+        const char* What;
+        std::function<void()> Change;
+        QString Raised;
+    } Cases[] = {
+        {"a shorter paper", [Setup] { Setup->SetHeight(3.5); },
+         QStringLiteral(
+             "EPropertyError: The margins of ReportPage leave nothing of the paper's Height of 3.5 in "
+             "to print on: TopMargin 2, BottomMargin 1.5.")},
+        {"a narrower paper in centimetres",
+         [Setup] {
+             Setup->SetUnits(unitCentiMeters);
+             Setup->SetWidth(2.54);
+         },
+         QStringLiteral(
+             "EPropertyError: The margins of ReportPage leave nothing of the paper's Width of 2.54 cm "
+             "to print on: LeftMargin 1.27, RightMargin 1.27.")},
+        {"the paper turned",
+         [Setup] {
+             Setup->SetSize(psLetter);
+             Setup->SetOrientation(poLandscape);
+             Setup->SetLeftMargin(5);
+             Setup->SetRightMargin(5);
+             Setup->SetOrientation(poPortrait);
+         },
+         QStringLiteral(
+             "EPropertyError: The margins of ReportPage leave nothing of the paper's Width of 8.5 in "
+             "to print on: LeftMargin 5, RightMargin 5.")},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        R.Log.clear();
+        R.Statuses.clear();
+        Case.Change();
+        EXPECT_EQ(Raised(R), Case.Raised);
+        EXPECT_TRUE(R.Log.isEmpty()) << R.Log.size() << " bands printed";
+        EXPECT_EQ(R.Statuses.count(ssBegin), 0);
+        EXPECT_FALSE(QFile::exists(R.FileName));
+        EXPECT_FALSE(R.Report->Printing());
+        UseTestPaper(Setup);
+        Setup->SetUnits(unitInches);
+    }
+    // With room for three rows a page the same report runs.
+    Setup->SetTopMargin(2);
+    EXPECT_EQ(R.RunError(), QString());
+    EXPECT_EQ(R.PagesInFile(), 7);
+}
+
 TEST(ReportRun, ADesignPreviewGoesToTheScreenWithoutAQuestion) {
     TFakePrinterList Printers{OfficePrinter()};
     ResetApplication();
