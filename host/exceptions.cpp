@@ -23,6 +23,16 @@ EAbort::EAbort() : Exception(QStringLiteral("Operation aborted")) {}
 
 void Abort() { throw EAbort(); }
 
+void RaiseKept(std::exception_ptr Failure, const QString& Message) {
+    if (Failure) try {
+            std::rethrow_exception(Failure);
+        } catch (const Exception&) {
+            throw;
+        } catch (...) {
+        }
+    throw Exception(Message);
+}
+
 QString FormatText(const QString& Format, std::initializer_list<QString> Args) {
     QString Result;
     Result.reserve(Format.size() + 16);

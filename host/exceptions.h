@@ -32,6 +32,11 @@ public:
 
 [[noreturn]] void Abort();
 
+// Raises a failure that was caught and kept for later: an Exception or a descendant as it was, so
+// that its caller can catch it by its class; anything else (a handler's std::runtime_error) as an
+// Exception with Message, the text it was told by.
+[[noreturn]] void RaiseKept(std::exception_ptr Failure, const QString& Message);
+
 class EConvertError : public Exception { using Exception::Exception; };
 class EStreamError : public Exception { using Exception::Exception; };
 class EReadError : public EStreamError { using EStreamError::EStreamError; };

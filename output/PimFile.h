@@ -10,6 +10,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 class TGraphic;
 class TMemoryStream;
 class TPimExportFilter;
+class TPimOutput;
 
 // One page of a document: where its first record lies in the page stream.
 struct TPimPagePosition {
@@ -67,6 +69,8 @@ public:
     bool IgnorePrinterSettings() const { return FIgnorePrinterSettings; }
     void SetIgnorePrinterSettings(bool Value) { FIgnorePrinterSettings = Value; }
     const QString& ExceptionText() const { return FExceptionText; }
+    // The error behind ExceptionText, with its class; nullptr when there was none.
+    std::exception_ptr Failure() const { return FFailure; }
 
 protected:
     void AddPage(int32_t Pos);
@@ -81,6 +85,7 @@ protected:
     bool FSetOrigin = false;
     bool FIgnorePrinterSettings = false;
     QString FExceptionText;
+    std::exception_ptr FFailure;
 };
 
 enum TPimPimFileObjectTypes : uint8_t { aotNone, aotBrush, aotFont, aotPen };
@@ -432,6 +437,8 @@ public:
 
 private:
     void Status();
+    // The job's error at its end, for the caller to raise once the job is let go of.
+    void KeepFailure(const TPimOutput& Output);
 
     bool FAbortPrinting = false;
     bool FStopPrinting = false;

@@ -41,6 +41,12 @@ void TPimPrinter::Status() {
     if (OnStatus) OnStatus(this);
 }
 
+void TPimPrinter::KeepFailure(const TPimOutput& Output) {
+    if (Output.ExceptionText().isEmpty()) return;
+    FExceptionText = Output.ExceptionText();
+    FFailure = Output.Failure();
+}
+
 void TPimPrinter::LoadPage(TPimFile* PimFile, int Page) {
     if (!PimFile) return;
     Page = ClampPage(PimFile, Page);
@@ -176,10 +182,10 @@ void TPimPrinter::LoadPages(TPimFile* PimFile, int StartPage, int EndPage) {
             Output.Abort();
         } catch (...) {
         }
-        if (!Output.ExceptionText().isEmpty()) FExceptionText = Output.ExceptionText();
+        KeepFailure(Output);
         throw;
     }
-    if (!Output.ExceptionText().isEmpty()) FExceptionText = Output.ExceptionText();
+    KeepFailure(Output);
 }
 
 // ---------------------------------------------------------------------------------------------

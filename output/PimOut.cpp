@@ -871,6 +871,7 @@ void TPimOutput::EndDoc() {
             FPrinter->EndDoc();
         } catch (const Exception& E) {
             FExceptionText = E.Message();
+            FFailure = std::current_exception();
         }
         break;
     case adPimFile:

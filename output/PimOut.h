@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -201,6 +202,8 @@ public:
     void FixupPage();
 
     const QString& ExceptionText() const { return FExceptionText; }
+    // The printer's error behind ExceptionText, with its class; nullptr when there was none.
+    std::exception_ptr Failure() const { return FFailure; }
     TPimDestination Destination() const { return FDestination; }
     void SetDestination(TPimDestination Value);
     TPimCanvas* PimCanvas() const { return FPimCanvas.get(); }
@@ -242,6 +245,7 @@ private:
     QString FDescription;
     bool FCreateFile = true;
     QString FExceptionText;
+    std::exception_ptr FFailure;
     // Whether the printer page is open for drawing: EndPage closes it, the next StartPage opens
     // the printer's next page.
     bool FPageOpen = false;

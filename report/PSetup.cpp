@@ -480,6 +480,7 @@ void TVyrPageSetup::SetPrintQuality(TVyrPrintQuality Value) {
 
 void TVyrPageSetup::SetLeftMargin(double Value) {
     CheckPageLength(Value);
+    CheckMarginGrowth("LeftMargin", Value, FLeftMargin, "RightMargin", FRightMargin, "Width", FWidth);
     if (Value == FLeftMargin) return;
     FLeftMargin = Value;
     PageRefresh();
@@ -487,6 +488,7 @@ void TVyrPageSetup::SetLeftMargin(double Value) {
 
 void TVyrPageSetup::SetTopMargin(double Value) {
     CheckPageLength(Value);
+    CheckMarginGrowth("TopMargin", Value, FTopMargin, "BottomMargin", FBottomMargin, "Height", FHeight);
     if (Value == FTopMargin) return;
     FTopMargin = Value;
     PageRefresh();
@@ -494,6 +496,7 @@ void TVyrPageSetup::SetTopMargin(double Value) {
 
 void TVyrPageSetup::SetBottomMargin(double Value) {
     CheckPageLength(Value);
+    CheckMarginGrowth("BottomMargin", Value, FBottomMargin, "TopMargin", FTopMargin, "Height", FHeight);
     if (Value == FBottomMargin) return;
     FBottomMargin = Value;
     PageRefresh();
@@ -501,6 +504,7 @@ void TVyrPageSetup::SetBottomMargin(double Value) {
 
 void TVyrPageSetup::SetRightMargin(double Value) {
     CheckPageLength(Value);
+    CheckMarginGrowth("RightMargin", Value, FRightMargin, "LeftMargin", FLeftMargin, "Width", FWidth);
     if (Value == FRightMargin) return;
     FRightMargin = Value;
     PageRefresh();
@@ -536,6 +540,33 @@ void TVyrPageSetup::SetTrueTypeOption(TVyrTrueTypeOption Value) {
 
 void TVyrPageSetup::CheckPageLength(double Value) {
     CheckFloatPropRange(Value, 0, VyrMaxPageLength);
+}
+
+void TVyrPageSetup::CheckMarginGrowth(const char* Name, double Value, double Old, const char* Opposite,
+                                      double OppositeValue, const char* Length, double LengthValue) const {
+    if (Value <= Old || PageReading() || Value + OppositeValue < LengthValue) return;
+    throw EPropertyError(QStringLiteral("%1 %2 is refused: with %3 %4 the margins %5.")
+                             .arg(QLatin1String(Name), QString::number(Value), QLatin1String(Opposite),
+                                  QString::number(OppositeValue), NothingLeft(Length, LengthValue)));
+}
+
+void TVyrPageSetup::CheckMarginsFit(const QString& PageName) const {
+    const auto Check = [&](const char* A, double AValue, const char* B, double BValue, const char* Length,
+                           double LengthValue) {
+        if (AValue + BValue < LengthValue) return;
+        throw EPropertyError(QStringLiteral("The margins of %1 %2: %3 %4, %5 %6.")
+                                 .arg(PageName, NothingLeft(Length, LengthValue), QLatin1String(A),
+                                      QString::number(AValue), QLatin1String(B), QString::number(BValue)));
+    };
+    Check("TopMargin", FTopMargin, "BottomMargin", FBottomMargin, "Height", FHeight);
+    Check("LeftMargin", FLeftMargin, "RightMargin", FRightMargin, "Width", FWidth);
+}
+
+QString TVyrPageSetup::NothingLeft(const char* Length, double Value) const {
+    static const char* const Symbols[] = {"in", "mm", "cm"};
+    return QStringLiteral("leave nothing of the paper's %1 of %2 %3 to print on")
+        .arg(QLatin1String(Length), QString::number(Value),
+             QLatin1String(FUnits <= unitCentiMeters ? Symbols[FUnits] : Symbols[0]));
 }
 
 bool TVyrPageSetup::PageReading() const {

@@ -159,6 +159,10 @@ public:
     int PixelsPerInch() const;
     TVyrPrintQuality PrintQuality() const { return FPrintQuality; }
     virtual void SetPrintQuality(TVyrPrintQuality Value);
+    // A margin that grows until it and the margin opposite take the whole paper across or down is
+    // refused with EPropertyError. A margin that does not grow is always taken, so that margins
+    // left too large by a smaller paper come down one at a time; while a form is read nothing is
+    // refused, since a form may name its paper after its margins. CheckMarginsFit judges the whole.
     double LeftMargin() const { return FLeftMargin; }
     virtual void SetLeftMargin(double Value);
     double TopMargin() const { return FTopMargin; }
@@ -206,9 +210,15 @@ public:
 
     double PrintHeight() const { return FHeight - FTopMargin - FBottomMargin; }
     double PrintWidth() const { return FWidth - FLeftMargin - FRightMargin; }
+    // Raises EPropertyError, naming the page, when the margins leave nothing of the paper to print
+    // on: a run would make page after page without room for a line.
+    void CheckMarginsFit(const QString& PageName) const;
 
 private:
     static void CheckPageLength(double Value);
+    void CheckMarginGrowth(const char* Name, double Value, double Old, const char* Opposite,
+                           double OppositeValue, const char* Length, double LengthValue) const;
+    QString NothingLeft(const char* Length, double Value) const;
     bool PageReading() const;
     bool PagePrinterless() const;
     void TakeTableSize(TVyrPaperOrientation Orient);

@@ -433,7 +433,9 @@ void TVyrPage::Position(int x, int y) {
 bool TVyrPage::GetPrintOk() {
     if (FPgNum < FPageSetup->RangeStart()) return false;
     if (FPageSetup->RangeEnd() != 0 && FPgNum > FPageSetup->RangeEnd()) {
-        FAbortPrinting = true;
+        // The first of two passes counts every page of the report, for "Page N of M" on the pages
+        // of the range: it goes on past the range's end.
+        if (!FDrawsNowhere) FAbortPrinting = true;
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "host/sqldataset.h"
 #include "report/PimDS.h"
 #include "report/PimPage.h"
+#include "report/VyrUtil.h"
 
 namespace {
 // Milliseconds between two turns of the event loop while the records are walked.
@@ -46,12 +47,14 @@ void TVyrPage::DataStart() {
     }
     bool Tell = true;
     try {
-        if (TDataSource* Source = GetDataSource(); Source && !Set && !OnDataStart) {
+        TDataSource* Source = GetDataSource();
+        if (FDataRange == drAllRecords && Source && !Set && !OnDataStart) {
             // The data source is there but has lost its data set: the report would come out empty.
+            // A single record needs nothing to read.
             throw Exception(
                 QStringLiteral("The DataSource %1 of %2 has no DataSet.  Set its DataSet property to "
                                "let the report know what database to skip thru.")
-                    .arg(Source->Name().isEmpty() ? Source->ClassName() : Source->Name(), Name()));
+                    .arg(VyrShownName(Source), VyrShownName(this)));
         }
         if (OnDataStart)
             OnDataStart(this);

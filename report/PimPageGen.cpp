@@ -90,12 +90,12 @@ bool TVyrPage::InitReport() {
     if (OnNoData) {
         try {
             OnNoData(this);
-        } catch (const Exception& E) {
-            // The run stops here; its report raises the message once the pass has ended.
+        } catch (const Exception&) {
+            // The run stops here; its report raises the error once the pass has ended.
             FPrinting = false;
             FGenerationFailed = true;
             if (!FReport) throw;
-            FReport->SetExceptionText(E.Message());
+            FReport->KeepFailure(std::current_exception());
             return false;
         }
     }
@@ -257,6 +257,8 @@ void TVyrPage::StartReport() {
         ++FPgNum;
         GetPrintOk();
         if (!FAbortPrinting) ++FPageNumber;
+        // Rich text breaks no other page: the header's is the last the run counts.
+        if (FOutputType == otRichText) FPageCount = FPageNumber;
         Position(0, 0);
         // A header page outside the range was never output: the next page takes the open sheet.
         if (!FAbortPrinting && FOutputType == otNormal && GetPrintOk() && FPrintTo && FPagesPrinted > 0)
@@ -312,14 +314,14 @@ void TVyrPage::Process() {
         }
         FPrinting = !(FDataIsFinished || FAbortPrinting);
         FInProcess = false;
-    } catch (const Exception& E) {
+    } catch (const Exception&) {
         // Generation ends here; the run reports the error once, after the pass.
         FInProcess = false;
         FPrinting = false;
         FAbortPrinting = true;
         FGenerationFailed = true;
         if (!FReport) throw;
-        FReport->SetExceptionText(E.Message());
+        FReport->KeepFailure(std::current_exception());
     } catch (...) {
         FInProcess = false;
         FPrinting = false;

@@ -4,6 +4,7 @@
 #include "host/forms.h"
 #include "output/PimFile.h"
 #include "report/PimPage.h"
+#include "report/VyrUtil.h"
 
 namespace {
 
@@ -58,8 +59,10 @@ void TVyrPage::BeginDoc() {
         const bool ToFile = FPageSetup->Destination() == destFile;
         // A document file without a name would be made and thrown away, the run reporting success.
         if (ToFile && FPimFileName.isEmpty() && FPrintTo->Destination() == adPimFile)
-            throw Exception(QStringLiteral("The PimFileName property of %1 is empty: a report sent to a file needs a file name.")
-                                .arg(Name()));
+            throw Exception(
+                QStringLiteral(
+                    "The PimFileName property of %1 is empty: a report sent to a file needs a file name.")
+                    .arg(VyrShownName(this)));
         FPrintTo->SetCreateFile(ToFile);
         FPrintTo->SetFileName(FPimFileName);
         FPrintTo->SetDescription(FDescription);
@@ -69,6 +72,9 @@ void TVyrPage::BeginDoc() {
         else if (FPrintTo->Destination() == adNoWhere)
             FPageCount = 0;
     }
+    // A rich-text file is one page to the report, however a word processor breaks it up later: its
+    // count is known from the start, and no earlier run's count is shown in it.
+    if (FOutputType == otRichText) FPageCount = FPageNumber;
     UpdateStatus(ssBegin);
 }
 
@@ -134,7 +140,10 @@ void TVyrPage::EndDoc() {
             TPimPrinter Printer;
             Printer.OnStatus = [this](TPimPrinter* Sender) { PrintingStatus(Sender); };
             Doc->SendPages(&Printer, 1, Doc->PageCount());
-            if (!Printer.ExceptionText().isEmpty() && FReport) FReport->SetExceptionText(Printer.ExceptionText());
+            if (!Printer.ExceptionText().isEmpty() && FReport)
+                FReport->KeepFailure(Printer.Failure()
+                                         ? Printer.Failure()
+                                         : std::make_exception_ptr(Exception(Printer.ExceptionText())));
         }
     }
     // The screen's viewer holds its own reference; every other document ends here.

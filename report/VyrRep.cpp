@@ -114,7 +114,7 @@ TVyrReport::~TVyrReport() {
 
 void TVyrReport::Run() {
     if (FPrinting) return;
-    FExceptionText.clear();
+    SetExceptionText(QString());
     struct TInRun {
         bool& Flag;
         explicit TInRun(bool& F) : Flag(F) { Flag = true; }
@@ -129,22 +129,19 @@ void TVyrReport::Run() {
                 ProcessReport();
                 if (!FExceptionText.isEmpty()) Application()->ProcessMessages();
             }
-    } catch (const Exception& E) {
-        // Whatever escaped the steps' own guards ends the run here, so that the next run can start.
-        KeepError(E.Message());
-        try {
-            EndReport();
-        } catch (...) {
-        }
-        throw;
     } catch (...) {
+        // Whatever escaped the steps' own guards ends the run here, so that the next run can start;
+        // a failure kept before it is the one the run raises.
+        const bool Earlier = !FExceptionText.isEmpty();
+        KeepFailure(std::current_exception());
         try {
             EndReport();
         } catch (...) {
         }
-        throw;
+        if (!Earlier) throw;
+        RaiseKept(FFailure, FExceptionText);
     }
-    if (!FExceptionText.isEmpty()) throw Exception(FExceptionText);
+    if (!FExceptionText.isEmpty()) RaiseKept(FFailure, FExceptionText);
 }
 
 void TVyrReport::AbortReport() {
@@ -200,6 +197,9 @@ bool TVyrReport::InitReport() {
             Setup->SetWidth(Width);
         } else
             Setup->CopySettings();
+        // Margins that take the whole paper would make page after page with nothing on them. The
+        // paper is known only now: the printer's, or turned or made smaller after the margins.
+        if (Result) Setup->CheckMarginsFit(VyrShownName(FGroupPage));
         // A document that nobody could see would be made and thrown away as if it had been shown.
         if (Result && FPrintTo && Setup->Destination() == destScreen && !FGroupPage->OnPreview &&
             !CustomPreview && !HasGuiApplication())
@@ -220,15 +220,15 @@ bool TVyrReport::InitReport() {
             std::rethrow_exception(Failure);
         } catch (const EAbort&) {
             Failure = nullptr;
-        } catch (const Exception& E) {
-            KeepError(E.Message());
+        } catch (const Exception&) {
+            KeepFailure(Failure);
             Failure = nullptr;
         } catch (...) {
         }
         try {
             EndReport();
-        } catch (const Exception& E) {
-            KeepError(E.Message());
+        } catch (const Exception&) {
+            KeepFailure(std::current_exception());
         }
         if (Failure) std::rethrow_exception(Failure);
     }
@@ -272,8 +272,8 @@ void TVyrReport::ProcessReport() {
     if (FGroupPage->Printing()) {
         try {
             FGroupPage->Process();
-        } catch (const Exception& E) {
-            KeepError(E.Message());
+        } catch (const Exception&) {
+            KeepFailure(std::current_exception());
             EndReport();
         }
         return;
@@ -288,9 +288,9 @@ void TVyrReport::ProcessReport() {
 void TVyrReport::EndPass() {
     try {
         FGroupPage->EndReport();
-    } catch (const Exception& E) {
+    } catch (const Exception&) {
         // The footers failed: the pass ends with what was made, and the run with that error.
-        KeepError(E.Message());
+        KeepFailure(std::current_exception());
         FGroupPage->SetAbortPrinting(true);
     }
     if (FCancelPrintJob && FPrintTo) {
@@ -338,9 +338,9 @@ void TVyrReport::Process() {
     FGroupPage->BeginDoc();
     try {
         FGroupPage->StartReport();
-    } catch (const Exception& E) {
+    } catch (const Exception&) {
         // The report header failed: the pass ends with what was made.
-        KeepError(E.Message());
+        KeepFailure(std::current_exception());
         FGroupPage->SetAbortPrinting(true);
     }
 }
@@ -423,8 +423,17 @@ void TVyrReport::AfterPrint() {
     if (OnAfterPrint) CallEventHandler(this, [this] { OnAfterPrint(this); });
 }
 
-void TVyrReport::KeepError(const QString& Message) {
-    if (FExceptionText.isEmpty()) FExceptionText = Message;
+void TVyrReport::KeepFailure(std::exception_ptr Error) {
+    if (!Error || !FExceptionText.isEmpty()) return;
+    // The silent abort keeps its class, and the text it would have if it were told.
+    try {
+        std::rethrow_exception(Error);
+    } catch (const Exception& E) {
+        FExceptionText = E.Message();
+    } catch (...) {
+        FExceptionText = TApplication::ExceptionMessage(Error);
+    }
+    if (!FExceptionText.isEmpty()) FFailure = Error;
 }
 
 bool TVyrReport::RunFailed(TComponent* Sender, std::exception_ptr Error) {
@@ -432,9 +441,9 @@ bool TVyrReport::RunFailed(TComponent* Sender, std::exception_ptr Error) {
         Application()->HandleException(Sender, Error);
         return false;
     }
-    const QString Message = TApplication::ExceptionMessage(Error);
-    if (Message.isEmpty()) return false;
-    KeepError(Message);
+    // The silent abort of a handler is no failure of the run.
+    if (TApplication::ExceptionMessage(Error).isEmpty()) return false;
+    KeepFailure(Error);
     return true;
 }
 

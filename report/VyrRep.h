@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -179,7 +180,14 @@ public:
     void SetSuppressStatus(bool Value) { FSuppressStatus = Value; }
     bool Printing() const { return FPrinting; }
     const QString& ExceptionText() const { return FExceptionText; }
-    void SetExceptionText(const QString& Value) { FExceptionText = Value; }
+    // A text set by hand has no exception behind it: Run raises it as a plain Exception.
+    void SetExceptionText(const QString& Value) {
+        FExceptionText = Value;
+        FFailure = nullptr;
+    }
+    // Keeps Error as the run's failure unless the run already has one: Run raises the first, with
+    // its class.
+    void KeepFailure(std::exception_ptr Error);
     // Whether Run is under way: what goes wrong in the run is raised by Run then, to its caller.
     bool InRun() const { return FInRun; }
     // The pass being run, 1 or 2; 0 outside a run.
@@ -243,8 +251,6 @@ private:
     void CloseStatus();
     void EndPass();
     void DiscardViewer();
-    // The first error of a run is the one Run raises.
-    void KeepError(const QString& Message);
 
     std::unique_ptr<TVyrRptDsgn> FRepDesign;
     std::unique_ptr<std::vector<TVyrPage*>> FPages;
@@ -274,6 +280,7 @@ private:
     int FPassCount = 1;
     int FPass = 0;
     QString FExceptionText;
+    std::exception_ptr FFailure; // what FExceptionText tells, with its class
     bool FPimDestroying = false;
     bool FInRun = false; // Run is on the stack
 };

@@ -2,6 +2,7 @@
 #include "examplejobs.h"
 #include "host/devicecontext.h"
 #include "host/formatting.h"
+#include "host/properties.h"
 #include "host/sqldataset.h"
 #include "host/storedforms.h"
 #include "output/PimFile.h"
@@ -233,13 +234,14 @@ TEST(OrdersReport, OverThePostgresSamplePrintsTheServersOwnSubtotalsAndGrandTota
 TEST(OrdersReport, HostileNumbersInTheStoredFormAreRefusedByLineAndPropertyOrRunWithoutFault) {
     // Each case puts one value into the stored orders report, in the property Name of the object
     // Object. Range empty: the form loads and runs to a document, a picture of its first page and a
-    // rich-text file, with no fault the sanitizers see. Otherwise reading refuses the value as out of
-    // that range, naming the line and the property.
+    // rich-text file, with no fault the sanitizers see, unless the run is Refused with that message.
+    // Otherwise reading refuses the value as out of that range, naming the line and the property.
     struct TCase {
         const char* Object;
         const char* Name;
         const char* Value;
         const char* Range;
+        const char* Refused = nullptr;
     };
     const char* const Position = "is not within the range -1000000..1000000";
     const char* const Size = "is not within the range 0..1000000";
@@ -294,7 +296,10 @@ TEST(OrdersReport, HostileNumbersInTheStoredFormAreRefusedByLineAndPropertyOrRun
         {"ReportPage", "PageSetup.Width", "1e+300", Length},
         {"ReportPage", "PageSetup.Width", "10000", ""},
         {"ReportPage", "PageSetup.LeftMargin", "10001", Length},
-        {"ReportPage", "PageSetup.TopMargin", "10000", ""},
+        // Within its range, but more than the paper: no room is left for a line.
+        {"ReportPage", "PageSetup.TopMargin", "10000", "",
+         "The margins of ReportPage leave nothing of the paper's Height of 297 mm to print on: "
+         "TopMargin 10000, BottomMargin 10."},
     };
     RegisterOrdersClasses();
     TSampleDatabase Db;
@@ -348,6 +353,16 @@ TEST(OrdersReport, HostileNumbersInTheStoredFormAreRefusedByLineAndPropertyOrRun
         QFile::remove(PimName);
         Parts.Page->PageSetup()->SetDestination(destFile);
         Parts.Page->SetPimFileName(PimName);
+        if (C.Refused) {
+            try {
+                Parts.Report->Run();
+                ADD_FAILURE() << "ran without error";
+            } catch (const EPropertyError& E) {
+                EXPECT_EQ(E.Message(), QLatin1String(C.Refused));
+            }
+            EXPECT_FALSE(QFile::exists(PimName));
+            continue;
+        }
         Parts.Report->Run();
         auto Doc = std::make_shared<TPimPimFile>();
         Doc->LoadFromFile(PimName);

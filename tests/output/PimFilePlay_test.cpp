@@ -814,15 +814,27 @@ TEST_F(PimPrinting, PrintingAStoredFilePrintsEveryPageAndReportsErrors) {
     ASSERT_EQ(Fake->Jobs.size(), 1u);
     EXPECT_TRUE(Fake->Jobs[0].Ended);
 
+    // The printer's error at the end of the job keeps its class, so that a full disk is a write
+    // error to the caller as it is to the printer.
     Fake->FailAt = TFakePrinter::fpEndDoc;
-    try {
-        PimFilePrint(FileName);
-        ADD_FAILURE() << "no error";
-    } catch (const Exception& E) {
-        EXPECT_EQ(E.Message(), Fake->FailMessage);
+    const QString Full = QStringLiteral("Cannot write file \"out.pdf\". No space left on device");
+    for (const auto& Error : {std::make_exception_ptr(Exception(Fake->FailMessage)),
+                              std::make_exception_ptr(EWriteError(Full))}) {
+        Fake->FailWith = Error;
+        try {
+            PimFilePrint(FileName);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& E) {
+            try {
+                std::rethrow_exception(Error);
+            } catch (const Exception& Given) {
+                EXPECT_EQ(typeid(E), typeid(Given));
+                EXPECT_EQ(E.Message(), Given.Message());
+            }
+        }
     }
     QFile::remove(FileName);
-    EXPECT_THROW(PimFilePrint(FileName), Exception);
+    EXPECT_THROW(PimFilePrint(FileName), EFOpenError);
 }
 
 TEST_F(PimPrinting, APageRangePrintsOnlyItsPages) {

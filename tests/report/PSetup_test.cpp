@@ -4,6 +4,7 @@
 #include "output/PimSetup.h"
 #include "report/PSetup.h"
 #include "support/fakeprinter.h"
+#include "support/reportfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,129 @@ TEST_F(PageSetup, UnitsConvertEveryLengthBothWaysUnlessAFormIsRead) {
     EXPECT_EQ(R.Units(), unitMiliMeters);
     EXPECT_EQ(R.Width(), 8.5);
     EXPECT_EQ(Page.Refreshes, 0);
+}
+
+// A change of units that would take a length past its limit is refused whole: nothing is converted,
+// the unit stays.
+TEST_F(PageSetup, AChangeOfUnitsThatWouldTakeALengthPastItsLimitChangesNothing) {
+    TFakePrinterList None;
+    const auto Lengths = [](const TVyrPageSetup& S) {
+        return QStringLiteral("%1 %2 %3 %4 %5 %6 unit %7")
+            .arg(S.Width())
+            .arg(S.Height())
+            .arg(S.LeftMargin())
+            .arg(S.TopMargin())
+            .arg(S.RightMargin())
+            .arg(S.BottomMargin())
+            .arg(S.Units());
+    };
+    // Each length in turn is the one that would pass 10,000 millimetres. A margin that large needs
+    // a larger paper first.
+    const std::vector<void (TVyrPageSetup::*)(double)> Margins = {
+        &TVyrPageSetup::SetLeftMargin, &TVyrPageSetup::SetTopMargin, &TVyrPageSetup::SetRightMargin,
+        &TVyrPageSetup::SetBottomMargin};
+    for (size_t Which = 0; Which < 2 + Margins.size(); ++Which) {
+        TVyrPageSetup S;
+        S.SetSize(psCustom);
+        S.SetWidth(800);
+        S.SetHeight(800);
+        if (Which >= 2) (S.*Margins[Which - 2])(394);
+        S.SetWidth(Which == 0 ? 400 : 300);
+        S.SetHeight(Which == 1 ? 400 : 300);
+        const QString Before = Lengths(S);
+        try {
+            S.SetUnits(unitMiliMeters);
+            ADD_FAILURE() << "length " << Which
+                          << " was converted past the limit: " << Lengths(S).toStdString();
+        } catch (const EPropertyError& E) {
+            EXPECT_TRUE(E.Message().endsWith(QStringLiteral(" is not within the range 0..10000")))
+                << E.Message().toStdString();
+        }
+        EXPECT_EQ(Lengths(S), Before) << Which;
+        // Centimetres take them.
+        S.SetUnits(unitCentiMeters);
+        EXPECT_EQ(S.Units(), unitCentiMeters);
+    }
+}
+
+// Margins that leave nothing of the paper would make a run of empty pages. Growing one that far is
+// refused; the paper may still change under them, and a margin that does not grow is taken, so that
+// margins come down one at a time in any order.
+TEST_F(PageSetup, AMarginIsRefusedWhenItGrowsUntilTheMarginsTakeThePaper) {
+    TFakePrinterList None;
+    TVyrPageSetup S;
+    S.SetSize(psCustom);
+    const auto Refusal = [&](void (TVyrPageSetup::*Set)(double), double Value) {
+        try {
+            (S.*Set)(Value);
+        } catch (const EPropertyError& E) {
+            return E.Message();
+        }
+        return QString();
+    };
+    // Each margin names itself, its value and what it leaves of the paper.
+    const struct {
+        void (TVyrPageSetup::*Set)(double);
+        double Value;
+        const char* Refused;
+    } Grown[] = {
+        {&TVyrPageSetup::SetTopMargin, 10.5,
+         "TopMargin 10.5 is refused: with BottomMargin 0.5 the margins leave "
+         "nothing of the paper's Height of 11 in to print on."},
+        {&TVyrPageSetup::SetBottomMargin, 12,
+         "BottomMargin 12 is refused: with TopMargin 0.5 the margins leave "
+         "nothing of the paper's Height of 11 in to print on."},
+        {&TVyrPageSetup::SetLeftMargin, 8,
+         "LeftMargin 8 is refused: with RightMargin 0.5 the margins leave "
+         "nothing of the paper's Width of 8.5 in to print on."},
+        {&TVyrPageSetup::SetRightMargin, 8.25,
+         "RightMargin 8.25 is refused: with LeftMargin 0.5 the margins "
+         "leave nothing of the paper's Width of 8.5 in to print on."},
+    };
+    for (const auto& G : Grown)
+        EXPECT_EQ(Refusal(G.Set, G.Value), QLatin1String(G.Refused));
+    EXPECT_EQ(QStringLiteral("%1 %2 %3 %4")
+                  .arg(S.LeftMargin())
+                  .arg(S.TopMargin())
+                  .arg(S.RightMargin())
+                  .arg(S.BottomMargin()),
+              QStringLiteral("0.5 0.5 0.5 0.5"));
+    EXPECT_EQ(Refusal(&TVyrPageSetup::SetTopMargin, 10.4), QString());
+    EXPECT_NO_THROW(S.CheckMarginsFit(QStringLiteral("Page1")));
+    S.SetUnits(unitMiliMeters);
+    EXPECT_EQ(
+        Refusal(&TVyrPageSetup::SetBottomMargin, 16),
+        QStringLiteral("BottomMargin 16 is refused: with TopMargin 264.16 the margins leave nothing of the "
+                       "paper's Height of 279.4 mm to print on."));
+
+    // A smaller paper under the margins is taken; the run's start tells what is left.
+    S.SetHeight(200);
+    try {
+        S.CheckMarginsFit(QStringLiteral("Page1"));
+        ADD_FAILURE() << "no room left passes";
+    } catch (const EPropertyError& E) {
+        EXPECT_EQ(E.Message(),
+                  QStringLiteral("The margins of Page1 leave nothing of the paper's Height of 200 mm to "
+                                 "print on: TopMargin 264.16, BottomMargin 12.7."));
+    }
+    // Either margin comes down first.
+    EXPECT_EQ(Refusal(&TVyrPageSetup::SetBottomMargin, 5), QString());
+    EXPECT_EQ(Refusal(&TVyrPageSetup::SetTopMargin, 210), QString());
+    EXPECT_EQ(Refusal(&TVyrPageSetup::SetTopMargin, 10), QString());
+    EXPECT_NO_THROW(S.CheckMarginsFit(QStringLiteral("Page1")));
+    S.SetWidth(20);
+    EXPECT_THROW(S.CheckMarginsFit(QStringLiteral("Page1")), EPropertyError);
+
+    // A form may name its margins before its paper: nothing is refused while it is read.
+    TCountingPage Page;
+    Page.IncludeState(csReading | csLoading);
+    TVyrPageSetup R;
+    R.SetPage(&Page);
+    R.SetTopMargin(20);
+    R.SetBottomMargin(10);
+    R.SetHeight(40);
+    EXPECT_EQ(R.TopMargin(), 20);
+    EXPECT_NO_THROW(R.CheckMarginsFit(QStringLiteral("Page1")));
 }
 
 TEST_F(PageSetup, ADesignedPageIsRefreshedOnlyForChanges) {

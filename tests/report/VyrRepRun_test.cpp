@@ -13,8 +13,10 @@
 #include "report/VyrCtrl.h"
 #include "report/VyrRep.h"
 #include "report/VyrStat.h"
+#include "report/VyrText.h"
 #include "report/VyrVar.h"
 #include "support/fakeprinter.h"
+#include "support/keptruns.h"
 #include "support/reportfixture.h"
 #include "support/runreport.h"
 #include "support/scripteddialogs.h"
@@ -30,6 +32,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <sys/stat.h>
 
 namespace {
@@ -532,7 +535,7 @@ TEST(ReportRun, ToThePdfFilePrinterChosenByName) {
 namespace {
 
 // Every kind of file the system writes whole, each written to Name as an application writes it
-// (through R where a run writes it); a writer raises what the writing raised.
+// (through R where a run writes it); a writer raises what the writing raised, as it raised it.
 struct TWholeFileWriter {
     const char* Name;
     std::function<void(TRunReport& R, const QString& Name)> Write;
@@ -548,20 +551,20 @@ const TWholeFileWriter WholeFileWriters[] = {
          Printer().SetPrinters(std::move(List), 0);
          R.Page->SetOutputType(otNormal);
          R.Page->PageSetup()->SetDestination(destPrinter);
-         if (const QString E = R.RunError(); !E.isEmpty()) throw Exception(E);
+         R.Report->Run();
      }},
     {"run.pim",
      [](TRunReport& R, const QString& Name) {
          R.Page->SetOutputType(otNormal);
          R.Page->PageSetup()->SetDestination(destFile);
          R.Page->SetPimFileName(Name);
-         if (const QString E = R.RunError(); !E.isEmpty()) throw Exception(E);
+         R.Report->Run();
      }},
     {"run.rtf",
      [](TRunReport& R, const QString& Name) {
          R.Page->SetOutputType(otRichText);
          R.Page->SetRtfFile(Name);
-         if (const QString E = R.RunError(); !E.isEmpty()) throw Exception(E);
+         R.Report->Run();
      }},
     {"run.rep", [](TRunReport& R, const QString& Name) { R.Report->SaveToFile(Name); }},
     {"saved.pim",
@@ -573,11 +576,14 @@ const TWholeFileWriter WholeFileWriters[] = {
      }},
 };
 
+// What writing raised; a failure that a caller could not catch as a write error says so.
 QString WriteError(const TWholeFileWriter& Writer, TRunReport& R, const QString& Name) {
     try {
         Writer.Write(R, Name);
-    } catch (const Exception& E) {
+    } catch (const EWriteError& E) {
         return E.Message();
+    } catch (const Exception& E) {
+        return QStringLiteral("%1, not an EWriteError: %2").arg(ClassNameOf(typeid(E)), E.Message());
     }
     return QString();
 }
@@ -691,6 +697,287 @@ TEST(ReportRun, RichTextRunsOnePassIntoItsFileWithoutADocument) {
     EXPECT_TRUE(Text.startsWith("{\\rtf1")) << Text.left(40).toStdString();
     EXPECT_TRUE(Text.trimmed().endsWith('}'));
     EXPECT_FALSE(QFile::exists(R.FileName));
+}
+
+namespace {
+
+// "Page N of M" on the page footer, as an application makes it.
+void AddPageOfPages(TRunReport& R) {
+    auto* Text = Make<TVyrExprVar>(R.Form.get(), QStringLiteral("PageOfPages"), R.Page);
+    Text->SetDataType(dtypeString);
+    Text->SetUpdateLevel(R.Page->PageFoot()->UpdateLevel());
+    TVyrPage* Page = R.Page;
+    Text->OnGetData = [Page](TVyrVar* Var) {
+        Var->SetAsString(QStringLiteral("Page %1 of %2").arg(Page->PageNumber()).arg(Page->PageCount()));
+    };
+    auto* Label = Make<TVyrvarlabel>(R.Form.get(), QStringLiteral("PageOfPagesLabel"), R.Page->PageFoot());
+    Label->SetBounds(0, 0, 150, 18);
+    Label->SetVariable(Text);
+}
+
+// What a run raised: its class, as a caller's catch tells it, and its text.
+QString Raised(TRunReport& R) {
+    try {
+        R.Report->Run();
+    } catch (const Exception& E) {
+        return ClassNameOf(typeid(E)) + QStringLiteral(": ") + E.Message();
+    }
+    return QString();
+}
+
+QString FileText(const QString& Name) {
+    QFile File(Name);
+    return File.open(QIODevice::ReadOnly) ? QString::fromLatin1(File.readAll()) : QString();
+}
+
+} // namespace
+
+// The first of two passes counts the whole report, though only a range of its pages is output.
+TEST(ReportRun, APrintRangeShowsTheCountOfTheWholeReport) {
+    TRunReport R(52); // seven pages: six of eight details and one of four
+    R.Page->SetTwoPass(true);
+    AddPageOfPages(R);
+    R.Page->PageSetup()->SetRangeStart(2);
+    R.Page->PageSetup()->SetRangeEnd(3);
+    EXPECT_EQ(R.RunError(), QString());
+    TPimPimFile Read;
+    Read.LoadFromFile(R.FileName);
+    ASSERT_EQ(Read.PageCount(), 2);
+    EXPECT_EQ(TextsOf(PlacedTexts(Read, 1)), QStringList{QStringLiteral("Page 2 of 7")});
+    EXPECT_EQ(TextsOf(PlacedTexts(Read, 2)), QStringList{QStringLiteral("Page 3 of 7")});
+    // The first pass lays every page out; the second still ends at the range's end.
+    QStringList Footers;
+    for (const QString& Entry : R.Log)
+        if (Entry.startsWith(R.Page->PageFoot()->Name() + u' ')) Footers << Entry.section(u' ', 1);
+    EXPECT_EQ(Footers.join(u' '), QStringLiteral("1 2 3 4 5 6 7 1 2 3"));
+
+    // The same pages printed.
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed (Debian package poppler-utils)";
+    TPrinterBackends List;
+    auto Pdf = std::make_unique<TPdfFilePrinter>();
+    const QString PdfName = R.Dir.filePath(QStringLiteral("range.pdf"));
+    Pdf->SetFileName(PdfName);
+    List.push_back(std::move(Pdf));
+    Printer().SetPrinters(std::move(List), 0);
+    R.Page->PageSetup()->SetDestination(destPrinter);
+    EXPECT_EQ(R.RunError(), QString());
+    QProcess Text;
+    Text.start(QStringLiteral("pdftotext"), {PdfName, QStringLiteral("-")});
+    ASSERT_TRUE(Text.waitForFinished());
+    EXPECT_EQ(QString::fromUtf8(Text.readAllStandardOutput()).split(u'\f', Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("Page 2 of 7\n\n"), QStringLiteral("Page 3 of 7\n\n")}));
+}
+
+// A single record is the data set's current one: a page with no data set to read still prints it.
+TEST(ReportRun, ASingleRecordPageNeedsNoDataSetAndAnUnnamedPageIsToldByItsClass) {
+    TRunReport R;
+    R.Source.SetName(QStringLiteral("EmptySource"));
+    R.Source.SetDataSet(nullptr);
+    R.Page->SetDataRange(drSingleRecord);
+    TToldErrors Told;
+    EXPECT_EQ(R.RunError(), QString());
+    EXPECT_TRUE(Told.Messages.isEmpty()) << Told.Messages.join(u' ').toStdString();
+    EXPECT_EQ(R.Page->Records(), 1);
+    EXPECT_EQ(R.Page->Skipped(), 1);
+    const QString Page1 = QStringLiteral(" 1");
+    EXPECT_EQ(R.Log, (QStringList{R.Page->PageHead()->Name() + Page1, R.Page->Detail()->Name() + Page1,
+                                  R.Page->PageFoot()->Name() + Page1}));
+    EXPECT_EQ(R.PagesInFile(), 1);
+
+    // Every record needs one.
+    R.Page->SetName(QString());
+    R.Page->SetDataRange(drAllRecords);
+    EXPECT_EQ(R.RunError(),
+              QStringLiteral("The DataSource EmptySource of TVyrGrouppage has no DataSet.  Set its "
+                             "DataSet property to let the report know what database to skip thru."));
+    R.Source.SetDataSet(&R.Set);
+    R.Page->SetPimFileName(QString());
+    EXPECT_EQ(R.RunError(),
+              QStringLiteral("The PimFileName property of TVyrGrouppage is empty: a report sent to "
+                             "a file needs a file name."));
+    EXPECT_TRUE(Told.Messages.isEmpty()) << Told.Messages.join(u' ').toStdString();
+}
+
+// Rich text breaks no pages of its own: its count is its page number, whatever ran before.
+TEST(ReportRun, RichTextShowsThePageCountOfItsOwnRun) {
+    TRunReport R;
+    AddPageOfPages(R);
+    const QString Rtf = R.Dir.filePath(QStringLiteral("count.rtf"));
+    R.Page->SetRtfFile(Rtf);
+    const QRegularExpression PageOf(QStringLiteral("Page \\d+ of \\d+"));
+    auto Shown = [&] {
+        QStringList Found;
+        for (const QRegularExpressionMatch& M : PageOf.globalMatch(FileText(Rtf)))
+            Found << M.captured();
+        return Found;
+    };
+    R.Page->SetOutputType(otRichText);
+    EXPECT_EQ(R.RunError(), QString());
+    EXPECT_EQ(Shown(), QStringList{QStringLiteral("Page 1 of 1")});
+
+    // After a longer run into a document.
+    R.Page->SetOutputType(otNormal);
+    R.Page->SetTwoPass(true);
+    EXPECT_EQ(R.RunError(), QString());
+    EXPECT_EQ(R.Page->PageCount(), 3);
+    R.Page->SetOutputType(otRichText);
+    EXPECT_EQ(R.RunError(), QString());
+    EXPECT_EQ(Shown(), QStringList{QStringLiteral("Page 1 of 1")});
+
+    // A report header that prints has its page, which counts.
+    R.Page->Head()->SetVisible(true);
+    R.Page->Head()->SetHeight(20);
+    EXPECT_EQ(R.RunError(), QString());
+    EXPECT_EQ(Shown(), QStringList{QStringLiteral("Page 2 of 2")});
+}
+
+// The caller catches what happened: Run raises the run's first failure with its own class, a
+// failure that is not one of the system's exceptions as an Exception with its text. (An SQL error's
+// text is the database's, told with the names of the data set and the database around it.)
+TEST(ReportRun, RunRaisesTheRunsFirstFailureWithItsOwnClass) {
+    const struct {
+        const char* What;
+        std::function<void(TRunReport&, TSqlDataSet&)> Set;
+        QString Raised; // "class: text", the text in full or, for the database's, a part of it
+    } Cases[] = {
+        {"the master's query fails",
+         [](TRunReport& R, TSqlDataSet& Sql) {
+             Sql.SetSQL(QStringLiteral("SELECT n FROM nosuch"));
+             R.Source.SetDataSet(&Sql);
+         },
+         QStringLiteral("EDatabaseError: no such table: nosuch")},
+        {"a sub data band's query fails",
+         [](TRunReport& R, TSqlDataSet& Sql) {
+             Sql.SetSQL(QStringLiteral("SELECT n FROM ordres"));
+             auto* Source = Make<TDataSource>(R.Form.get(), QStringLiteral("RowSource"), nullptr);
+             Source->SetDataSet(&Sql);
+             auto* Rows = Make<TVyrSubDataBand>(R.Form.get(), QStringLiteral("Rows"), R.Page);
+             Rows->SetBand(R.Page->Detail());
+             Rows->SetDataSource(Source);
+             Rows->SetHeight(10);
+         },
+         QStringLiteral("EDatabaseError: no such table: ordres")},
+        {"the printer fails at the end of the job",
+         [](TRunReport& R, TSqlDataSet&) {
+             R.Page->PageSetup()->SetDestination(destPrinter);
+             R.Printers[0]->FailAt = TFakePrinter::fpEndDoc;
+             R.Printers[0]->FailWith = std::make_exception_ptr(
+                 EWriteError(QStringLiteral("Cannot write file \"run.pdf\". No space left on device")));
+         },
+         QStringLiteral("EWriteError: Cannot write file \"run.pdf\". No space left on device")},
+        {"a handler raises what is none of the system's exceptions",
+         [](TRunReport& R, TSqlDataSet&) {
+             R.Page->OnDataSkip = [](TComponent*) { throw std::runtime_error("the skip failed"); };
+         },
+         QStringLiteral("Exception: the skip failed")},
+        {"two failures, the first the system's",
+         [](TRunReport& R, TSqlDataSet&) {
+             R.Page->OnDataSkip = [](TComponent*) { throw EConvertError(QStringLiteral("first")); };
+             R.Page->OnDataFinish = [](TComponent*) { throw EReadError(QStringLiteral("second")); };
+         },
+         QStringLiteral("EConvertError: first")},
+        {"two failures, the first a handler's own",
+         [](TRunReport& R, TSqlDataSet&) {
+             R.Page->OnDataSkip = [](TComponent*) { throw std::runtime_error("first"); };
+             R.Page->OnDataFinish = [](TComponent*) { throw EReadError(QStringLiteral("second")); };
+         },
+         QStringLiteral("Exception: first")},
+        {"the job fails at its end, then the data at its",
+         [](TRunReport& R, TSqlDataSet&) {
+             R.Page->PageSetup()->SetDestination(destPrinter);
+             R.Printers[0]->FailAt = TFakePrinter::fpEndDoc;
+             R.Printers[0]->FailWith = std::make_exception_ptr(EWriteError(QStringLiteral("first")));
+             R.Page->OnDataFinish = [](TComponent*) { throw EReadError(QStringLiteral("second")); };
+         },
+         QStringLiteral("EWriteError: first")},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        TRunReport R;
+        TSqlDataSet Sql;
+        Sql.SetName(QStringLiteral("Orders"));
+        Sql.SetDatabaseName(QStringLiteral(":memory:"));
+        Case.Set(R, Sql);
+        TToldErrors Told;
+        const QString Got = Raised(R);
+        const QString Class = Case.Raised.section(QStringLiteral(": "), 0, 0);
+        const QString Text = Case.Raised.section(QStringLiteral(": "), 1);
+        if (Class == QStringLiteral("EDatabaseError")) {
+            EXPECT_EQ(Got.section(QStringLiteral(": "), 0, 0), Class);
+            EXPECT_TRUE(Got.contains(Text)) << Got.toStdString();
+            EXPECT_TRUE(Got.contains(QStringLiteral("Orders"))) << Got.toStdString();
+        } else
+            EXPECT_EQ(Got, Case.Raised);
+        EXPECT_TRUE(Told.Messages.isEmpty()) << Told.Messages.join(u' ').toStdString();
+        EXPECT_FALSE(R.Report->Printing());
+        // The next run starts afresh.
+        R.Page->OnDataSkip = nullptr;
+        R.Page->OnDataFinish = nullptr;
+        R.Printers[0]->FailAt = TFakePrinter::fpNone;
+        R.Source.SetDataSet(&R.Set);
+        if (auto* Rows = R.Form->FindComponent(QStringLiteral("Rows"))) Rows->Free();
+        EXPECT_EQ(Raised(R), QString());
+    }
+}
+
+// Margins that take the whole paper leave no room for a line: the run does not start, rather than
+// making page after page with the rows below the paper.
+TEST(ReportRun, MarginsThatLeaveNothingOfThePaperStopTheRunAtItsStart) {
+    TRunReport R;
+    TVyrPageSetup* Setup = R.Page->PageSetup();
+    // A run that went on anyway stops here, with more pages than the 3 its rows take.
+    R.OnBand = [&R](TVyrBand*) {
+        if (R.Page->PageNumber() > 20) R.Report->AbortReport();
+    };
+    Setup->SetTopMargin(2);
+    Setup->SetBottomMargin(1.5);
+    const struct {
+        const char* What;
+        std::function<void()> Change;
+        QString Raised;
+    } Cases[] = {
+        {"a shorter paper", [Setup] { Setup->SetHeight(3.5); },
+         QStringLiteral(
+             "EPropertyError: The margins of ReportPage leave nothing of the paper's Height of 3.5 in "
+             "to print on: TopMargin 2, BottomMargin 1.5.")},
+        {"a narrower paper in centimetres",
+         [Setup] {
+             Setup->SetUnits(unitCentiMeters);
+             Setup->SetWidth(2.54);
+         },
+         QStringLiteral(
+             "EPropertyError: The margins of ReportPage leave nothing of the paper's Width of 2.54 cm "
+             "to print on: LeftMargin 1.27, RightMargin 1.27.")},
+        {"the paper turned",
+         [Setup] {
+             Setup->SetSize(psLetter);
+             Setup->SetOrientation(poLandscape);
+             Setup->SetLeftMargin(5);
+             Setup->SetRightMargin(5);
+             Setup->SetOrientation(poPortrait);
+         },
+         QStringLiteral(
+             "EPropertyError: The margins of ReportPage leave nothing of the paper's Width of 8.5 in "
+             "to print on: LeftMargin 5, RightMargin 5.")},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        R.Log.clear();
+        R.Statuses.clear();
+        Case.Change();
+        EXPECT_EQ(Raised(R), Case.Raised);
+        EXPECT_TRUE(R.Log.isEmpty()) << R.Log.size() << " bands printed";
+        EXPECT_EQ(R.Statuses.count(ssBegin), 0);
+        EXPECT_FALSE(QFile::exists(R.FileName));
+        EXPECT_FALSE(R.Report->Printing());
+        UseTestPaper(Setup);
+        Setup->SetUnits(unitInches);
+    }
+    // With room for three rows a page the same report runs.
+    Setup->SetTopMargin(2);
+    EXPECT_EQ(R.RunError(), QString());
+    EXPECT_EQ(R.PagesInFile(), 7);
 }
 
 TEST(ReportRun, ADesignPreviewGoesToTheScreenWithoutAQuestion) {

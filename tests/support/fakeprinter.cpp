@@ -54,7 +54,9 @@ std::unique_ptr<TFakePrinter> TFakePrinter::Office(const QString& Name) {
 }
 
 void TFakePrinter::Fail(TFailPoint Point) const {
-    if (FailAt == Point) throw Exception(FailMessage);
+    if (FailAt != Point) return;
+    if (FailWith) std::rethrow_exception(FailWith);
+    throw Exception(FailMessage);
 }
 
 TPrinterCapabilities TFakePrinter::Capabilities() {

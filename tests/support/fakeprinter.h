@@ -2,6 +2,7 @@
 #include "host/printers.h"
 
 #include <QPicture>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,8 @@ public:
 
     TFailPoint FailAt = fpNone;
     QString FailMessage = QStringLiteral("The fake printer failed");
+    // What the failure raises when set, in place of an Exception with FailMessage.
+    std::exception_ptr FailWith;
     int CapabilityReads = 0;
     std::vector<TFakeJob> Jobs;
 
