@@ -324,8 +324,9 @@ void PrintDocument(const QString& FileName) {
     Doc->LoadFromFile(FileName); // raises for a file that is not a whole document
     TPimPrinter Printer;
     Doc->SendPages(&Printer, 1, Doc->PageCount()); // raises what fails while a page prints
-    // The printer's refusal of the finished job is kept rather than raised.
-    if (!Printer.ExceptionText().isEmpty()) throw Exception(Printer.ExceptionText());
+    // The printer's refusal of the finished job is kept rather than raised: raise it, by its class
+    // (a file that could not be written is an EWriteError).
+    if (!Printer.ExceptionText().isEmpty()) RaiseKept(Printer.Failure(), Printer.ExceptionText());
 }
 
 void UseServer(TSqlDataSet* Customers, const QString& Password) {
