@@ -76,6 +76,27 @@ QString SplitDeclaredType(const QString& Declared, int& First, int& Second) {
     return Base.left(Open).simplified();
 }
 
+// The statement as a data set runs it: without the semicolons that may end it.
+QString BareStatement(const QString& Sql) {
+    QString Statement = Sql.trimmed();
+    while (Statement.endsWith(u';'))
+        Statement = Statement.chopped(1).trimmed();
+    return Statement;
+}
+
+// The type of value Qt gives for the storage classes that SQLite's typeof() names in Classes (the
+// distinct ones of a column, comma-separated): a column that holds a blob anywhere is one of bytes,
+// else one that holds text is one of text, else one with a fraction anywhere is one of floats; only
+// whole numbers make it one of integers. Nothing but NULL is text, as SQLite gives it.
+int ValueTypeOfClasses(const QString& Classes) {
+    const QStringList Names = Classes.split(u',');
+    if (Names.contains(QStringLiteral("blob"))) return QMetaType::QByteArray;
+    if (Names.contains(QStringLiteral("text"))) return QMetaType::QString;
+    if (Names.contains(QStringLiteral("real"))) return QMetaType::Double;
+    if (Names.contains(QStringLiteral("integer"))) return QMetaType::LongLong;
+    return QMetaType::QString;
+}
+
 QString MoneyText(const QString& Text) {
     QString Result;
     bool Negative = false;
@@ -358,9 +379,12 @@ void TSqlDataSet::Prepare(const QSqlDatabase& Db, const QString& Sql) {
             throw EDatabaseError(QStringLiteral("A data set takes one SQL statement"));
         RaiseSqlError(FQuery->lastError());
     }
-    for (auto it = FParams.cbegin(); it != FParams.cend(); ++it) {
-        FQuery->bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), it.value());
-    }
+    BindParams(*FQuery);
+}
+
+void TSqlDataSet::BindParams(QSqlQuery& Query) const {
+    for (auto it = FParams.cbegin(); it != FParams.cend(); ++it)
+        Query.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), it.value());
 }
 
 void TSqlDataSet::Run(const QSqlDatabase& Db, const QString& Sql) {
@@ -378,7 +402,7 @@ QSqlDatabase TSqlDataSet::Execute(const QString& Sql) {
 
 void TSqlDataSet::InternalOpen() {
     QSqlDatabase Db = Execute(FSQL);
-    ReadColumns();
+    ReadColumns(&Db);
     if (Db.driverName() != u"QSQLITE") {
         while (FetchMore()) {
         }
@@ -387,10 +411,8 @@ void TSqlDataSet::InternalOpen() {
 
 void TSqlDataSet::InternalInitFieldDefs() {
     if (FColumnsRead) return;
-    QString Statement = FSQL.trimmed();
+    const QString Statement = BareStatement(FSQL);
     if (Statement.isEmpty()) throw EDatabaseError(QStringLiteral("No SQL statement given"));
-    while (Statement.endsWith(u';'))
-        Statement = Statement.chopped(1).trimmed();
     try {
         const QSqlDatabase Db = Connection();
         if (Db.driverName() == u"QSQLITE") {
@@ -415,7 +437,31 @@ void TSqlDataSet::InternalInitFieldDefs() {
     InternalClose();
 }
 
-void TSqlDataSet::ReadColumns() {
+std::vector<int> TSqlDataSet::SqliteValueTypes(const QSqlDatabase& Db, int Count,
+                                               const std::vector<int>& Columns) const {
+    QStringList Names, Classes;
+    for (int i = 0; i < Count; ++i)
+        Names << QStringLiteral("c%1").arg(i);
+    for (const int i : Columns)
+        Classes << QStringLiteral("group_concat(DISTINCT typeof(c%1))").arg(i);
+    // On lines of their own, so that a comment ending the statement does not swallow the rest; the
+    // column list numbers the columns, whatever the statement names them.
+    const QString Scan = QStringLiteral("WITH pim_values(%1) AS (\n%2\n) SELECT %3 FROM pim_values")
+                             .arg(Names.join(u','), BareStatement(FSQL), Classes.join(u','));
+    QSqlQuery Query(Db);
+    Query.setForwardOnly(true);
+    // A statement that cannot stand in a WITH clause (a PRAGMA), or that fails on a row, is typed by
+    // its first row, and its own reading tells what fails.
+    if (!Query.prepare(Scan)) return {};
+    BindParams(Query);
+    if (!Query.exec() || !Query.next()) return {};
+    std::vector<int> Types(static_cast<size_t>(Count), QMetaType::UnknownType);
+    for (size_t k = 0; k < Columns.size(); ++k)
+        Types[static_cast<size_t>(Columns[k])] = ValueTypeOfClasses(Query.value(int(k)).toString());
+    return Types;
+}
+
+void TSqlDataSet::ReadColumns(const QSqlDatabase* Executed) {
     const QSqlRecord Record = FQuery->record();
     const bool Sqlite = FQuery->driver() && FQuery->driver()->dbmsType() == QSqlDriver::SQLite;
     sqlite3_stmt* Statement = nullptr;
@@ -431,6 +477,18 @@ void TSqlDataSet::ReadColumns() {
     std::vector<TStoreKind> Kinds;
     // A statement only prepared has no record yet: SQLite tells its columns all the same.
     const int Count = Statement ? sqlite3_column_count(Statement) : Record.count();
+    // SQLite has no type for a column that is not a table's (an expression) and gives each value
+    // its own: the first row's would make a number column text after a NULL, or whole numbers
+    // after a whole one. Every value is asked before the first record is handed out.
+    std::vector<int> ValueTypes;
+    if (Statement && Executed) {
+        std::vector<int> Undeclared;
+        for (int i = 0; i < Count; ++i) {
+            const char* Declared = sqlite3_column_decltype(Statement, i);
+            if (!Declared || QString::fromUtf8(Declared).trimmed().isEmpty()) Undeclared.push_back(i);
+        }
+        if (!Undeclared.empty()) ValueTypes = SqliteValueTypes(*Executed, Count, Undeclared);
+    }
     for (int i = 0; i < Count; ++i) {
         const QSqlField Field = i < Record.count() ? Record.field(i) : QSqlField();
         const QString Name =
@@ -442,8 +500,11 @@ void TSqlDataSet::ReadColumns() {
         TColumnSource Source = csPlain;
         if (Sqlite) {
             const char* Declared = Statement ? sqlite3_column_decltype(Statement, i) : nullptr;
-            Type =
-                SqliteColumnType(Declared ? QString::fromUtf8(Declared) : QString(), Field.metaType().id());
+            const int ValueType =
+                i < int(ValueTypes.size()) && ValueTypes[size_t(i)] != QMetaType::UnknownType
+                    ? ValueTypes[size_t(i)]
+                    : Field.metaType().id();
+            Type = SqliteColumnType(Declared ? QString::fromUtf8(Declared) : QString(), ValueType);
             if (IsDateTimeType(Type.DataType)) Source = csSqliteDate;
         } else if (Postgres) {
             Type = PostgresColumnType(Field.typeID(), Field.length(), Field.precision());

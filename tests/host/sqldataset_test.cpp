@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -159,7 +160,7 @@ TEST_P(SqlDataSet, EveryMappedKindKeepsItsTypeAndValueAndNull) {
     } else {
         EXPECT_EQ(ds->FieldByName(QStringLiteral("g"))->DataType(), ftGraphic);
         EXPECT_EQ(ds->FieldByName(QStringLiteral("g"))->AsBytes(), QByteArray("\x89PNG"));
-        // No declared type: the storage class of the first value decides.
+        // No declared type: its values decide, whole numbers here.
         EXPECT_EQ(ds->FieldByName(QStringLiteral("x"))->DataType(), ftLargeint);
     }
     ds->Next();
@@ -509,6 +510,74 @@ TEST(PostgresDataSet, HoldsTheSameSampleDataAsSqlite) {
         EXPECT_EQ(Rows, QString::fromLatin1(Table) == u"orders" ? 4000 : 500);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("pg"));
+}
+
+// A computed column has no declared type: it is typed by all of its values, so that its numbers stay
+// numbers, and keep their fractions, whichever row comes first. The sample's amounts are whole in
+// every hundredth order, which SQLite then keeps as integers.
+TEST(SqliteDataSet, AColumnWithoutADeclaredTypeIsTypedByAllItsValuesInWhateverOrder) {
+    QTemporaryDir Dir;
+    const QString File =
+        SqliteFile(Dir, QStringLiteral("sample"), ReadSampleScript(QStringLiteral("sqlite")));
+    QSqlDatabase Check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+    Check.setDatabaseName(File);
+    ASSERT_TRUE(Check.open());
+    const QString Columns = QStringLiteral(
+        "SELECT o.id,"
+        " CASE WHEN o.status = 'open' OR o.id % 100 = 0 THEN o.amount END AS due,"
+        " CASE WHEN o.status = 'open' THEN o.id END AS open_id,"
+        " CASE WHEN o.status = 'open' THEN 'due' WHEN o.id % 100 = 0 THEN o.amount END AS note,"
+        " CASE WHEN o.id = 9 THEN x'00ff' END AS mark,"
+        " NULL AS nought "
+        "FROM orders o WHERE o.id <= 300 ");
+    double SqlSum = 0;
+    int SqlCount = 0;
+    {
+        QSqlQuery Q(Check);
+        ASSERT_TRUE(Q.exec(QStringLiteral("SELECT total(due), count(due) FROM (%1)").arg(Columns)));
+        ASSERT_TRUE(Q.next());
+        SqlSum = Q.value(0).toDouble();
+        SqlCount = Q.value(1).toInt();
+    }
+    EXPECT_EQ(SqlCount, 36);
+    // Order 1 is shipped: its NULL comes first. Order 100's whole amount comes first in the other.
+    for (const char* Order : {"ORDER BY o.id", "ORDER BY o.id % 100, o.id"}) {
+        SCOPED_TRACE(Order);
+        TSqlDataSet ds;
+        ds.SetDatabaseName(File);
+        ds.SetSQL(Columns + QString::fromLatin1(Order));
+        ds.Open();
+        TField* Due = ds.FieldByName(QStringLiteral("due"));
+        EXPECT_EQ(Due->DataType(), ftFloat) << qPrintable(FieldTypeName(Due->DataType()));
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("open_id"))->DataType(), ftLargeint);
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("note"))->DataType(), ftString);
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("mark"))->DataType(), ftBlob);
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("nought"))->DataType(), ftString);
+        double Sum = 0;
+        int Count = 0;
+        for (; !ds.Eof(); ds.Next()) {
+            const int Id = ds.Fields(0)->AsInteger();
+            if (!Due->IsNull()) {
+                Sum += Due->AsFloat();
+                ++Count;
+            }
+            if (Id == 9) {
+                EXPECT_EQ(Due->AsFloat(), 1930.61);
+                EXPECT_EQ(Due->AsString(), QStringLiteral("1930.61"));
+                EXPECT_EQ(ds.FieldByName(QStringLiteral("note"))->AsString(), QStringLiteral("due"));
+                EXPECT_EQ(ds.FieldByName(QStringLiteral("mark"))->AsBytes(), QByteArray("\x00\xff", 2));
+            }
+            if (Id == 100) {
+                EXPECT_EQ(Due->AsFloat(), 2234.0);
+                EXPECT_EQ(ds.FieldByName(QStringLiteral("note"))->AsString(), QStringLiteral("2234"));
+            }
+        }
+        EXPECT_EQ(Count, SqlCount);
+        EXPECT_NEAR(Sum, SqlSum, 1e-6);
+    }
+    Check.close();
+    Check = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
 }
 
 TEST(SqliteDataSet, ABadRowMetWhileWalkingEndsTheSetBeforeIt) {
