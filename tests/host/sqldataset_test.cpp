@@ -413,6 +413,11 @@ TEST(SqliteDataSet, AFolderAFileOfSomethingElseAndASecondStatementAreToldAsWhatT
         {Text, "SELECT a FROM t", Text + QStringLiteral(" is not an SQLite database")},
         {Database, "SELECT a FROM t; SELECT a FROM t", OneStatement},
         {Database, "SELECT a FROM t;\n  DELETE FROM t;", OneStatement},
+        // SQLite is handed the text's length in bytes: in characters it would read half of it,
+        // and here stop inside the first statement (in UTF-8 as well).
+        {Database,
+         "SELECT a FROM t WHERE 'Grüße €€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€' <> '';\nSELECT a FROM t",
+         OneStatement},
         {Database, "SELECT a FROM t;  \n", QString()},
         {Database, "SELECT missing FROM t", QStringLiteral("no such column: missing")},
     };
