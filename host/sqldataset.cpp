@@ -25,8 +25,13 @@ QString SqlErrorText(const QSqlError& Error) {
     return Text;
 }
 
-[[noreturn]] void RaiseSqlError(const QSqlError& Error) {
-    throw EDatabaseError(SqlErrorText(Error));
+// The database as errors name it: an SQLite file by the whole path SQLite looked for (a relative
+// name is taken from the current folder), a server's database by its name.
+QString DatabaseTitle(const QSqlDatabase& Db) {
+    const QString Name = Db.databaseName();
+    if (Db.driverName() != u"QSQLITE" || Name.isEmpty() || Name == u":memory:" || Name.startsWith(u"file:"))
+        return Name;
+    return QFileInfo(Name).absoluteFilePath();
 }
 
 sqlite3* SqliteHandle(const QSqlDatabase& Db) {
@@ -37,12 +42,17 @@ sqlite3* SqliteHandle(const QSqlDatabase& Db) {
 }
 
 // SQLite opens a file only when the first statement reads it: a folder, or a file of something
-// else, would fail there with a message that names neither the file nor what is wrong with it.
-void CheckSqliteFile(const QSqlDatabase& Db, const QString& Path) {
-    if (QFileInfo(Path).isDir()) throw EDatabaseError(QStringLiteral("%s is a directory"), {Path});
+// else, would fail there with a message that names neither the file nor what is wrong with it, and
+// an empty file would be read as a database without tables. Empty when the file is one to read.
+QString SqliteFileFault(const QSqlDatabase& Db, const QString& Path) {
+    const QFileInfo File(Path);
+    if (File.isDir()) return FormatText(QStringLiteral("%s is a directory"), {Path});
+    if (File.isFile() && File.size() == 0)
+        return FormatText(QStringLiteral("%s is an empty file, not an SQLite database"), {Path});
     sqlite3* Handle = SqliteHandle(Db);
     if (Handle && sqlite3_exec(Handle, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_NOTADB)
-        throw EDatabaseError(QStringLiteral("%s is not an SQLite database"), {Path});
+        return FormatText(QStringLiteral("%s is not an SQLite database"), {Path});
+    return QString();
 }
 
 // Qt takes the first statement of a text from SQLite and refuses the text when more follow, with
@@ -337,36 +347,48 @@ void TSqlDataSet::ClearParams() {
     FParams.clear();
 }
 
+QString TSqlDataSet::ErrorName() const {
+    return Name().isEmpty() ? ClassName() : Name();
+}
+
+void TSqlDataSet::Fail(const QString& Message) const {
+    throw EDatabaseError(ErrorName() + QStringLiteral(": ") + Message);
+}
+
+void TSqlDataSet::FailSql(const QSqlError& Error) const {
+    Fail(FDatabase + QStringLiteral(": ") + SqlErrorText(Error));
+}
+
 QSqlDatabase TSqlDataSet::Connection() {
+    FDatabase.clear();
     if (!FConnectionName.isEmpty()) {
         if (!QSqlDatabase::contains(FConnectionName))
-            throw EDatabaseError(QStringLiteral("Unknown database connection '%s'"), {FConnectionName});
+            Fail(FormatText(QStringLiteral("Unknown database connection '%s'"), {FConnectionName}));
         QSqlDatabase Db = QSqlDatabase::database(FConnectionName, false);
-        if (!Db.isOpen() && !Db.open()) RaiseSqlError(Db.lastError());
+        FDatabase = DatabaseTitle(Db);
+        if (!Db.isOpen() && !Db.open()) FailSql(Db.lastError());
         return Db;
     }
     if (FDatabaseName.isEmpty()) {
         QSqlDatabase Db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
-        if (!Db.isValid()) throw EDatabaseError(QStringLiteral("No database connection"));
-        if (!Db.isOpen() && !Db.open()) RaiseSqlError(Db.lastError());
+        if (!Db.isValid()) Fail(QStringLiteral("No database connection"));
+        FDatabase = DatabaseTitle(Db);
+        if (!Db.isOpen() && !Db.open()) FailSql(Db.lastError());
         return Db;
     }
     static std::atomic<int> Counter{0};
     FOwnConnection = QStringLiteral("PimSqlDataSet%1").arg(++Counter);
     QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FOwnConnection);
     Db.setDatabaseName(FDatabaseName);
+    FDatabase = DatabaseTitle(Db);
     if (FDatabaseName == u":memory:") {
-        if (!Db.open()) RaiseSqlError(Db.lastError());
+        if (!Db.open()) FailSql(Db.lastError());
         return Db;
     }
     Db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    // The file SQLite looked for: a relative name is taken from the current folder.
-    const QString Path = QFileInfo(FDatabaseName).absoluteFilePath();
-    if (!Db.open()) {
-        CheckSqliteFile(Db, Path);
-        throw EDatabaseError(QStringLiteral("%s: %s"), {Path, SqlErrorText(Db.lastError())});
-    }
-    CheckSqliteFile(Db, Path);
+    const bool Opened = Db.open();
+    if (const QString Fault = SqliteFileFault(Db, FDatabase); !Fault.isEmpty()) Fail(Fault);
+    if (!Opened) FailSql(Db.lastError());
     return Db;
 }
 
@@ -375,9 +397,8 @@ void TSqlDataSet::Prepare(const QSqlDatabase& Db, const QString& Sql) {
     FQuery->setForwardOnly(true);
     FQuery->setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!FQuery->prepare(Sql)) {
-        if (HoldsMoreStatements(Db, Sql))
-            throw EDatabaseError(QStringLiteral("A data set takes one SQL statement"));
-        RaiseSqlError(FQuery->lastError());
+        if (HoldsMoreStatements(Db, Sql)) Fail(QStringLiteral("A data set takes one SQL statement"));
+        FailSql(FQuery->lastError());
     }
     BindParams(*FQuery);
 }
@@ -389,12 +410,12 @@ void TSqlDataSet::BindParams(QSqlQuery& Query) const {
 
 void TSqlDataSet::Run(const QSqlDatabase& Db, const QString& Sql) {
     Prepare(Db, Sql);
-    if (!FQuery->exec()) RaiseSqlError(FQuery->lastError());
-    if (!FQuery->isSelect()) throw EDatabaseError(QStringLiteral("The SQL statement returns no rows"));
+    if (!FQuery->exec()) FailSql(FQuery->lastError());
+    if (!FQuery->isSelect()) Fail(QStringLiteral("The SQL statement returns no rows"));
 }
 
 QSqlDatabase TSqlDataSet::Execute(const QString& Sql) {
-    if (FSQL.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("No SQL statement given"));
+    if (FSQL.trimmed().isEmpty()) Fail(QStringLiteral("No SQL statement given"));
     QSqlDatabase Db = Connection();
     Run(Db, Sql);
     return Db;
@@ -412,7 +433,7 @@ void TSqlDataSet::InternalOpen() {
 void TSqlDataSet::InternalInitFieldDefs() {
     if (FColumnsRead) return;
     const QString Statement = BareStatement(FSQL);
-    if (Statement.isEmpty()) throw EDatabaseError(QStringLiteral("No SQL statement given"));
+    if (Statement.isEmpty()) Fail(QStringLiteral("No SQL statement given"));
     try {
         const QSqlDatabase Db = Connection();
         if (Db.driverName() == u"QSQLITE") {
@@ -420,8 +441,7 @@ void TSqlDataSet::InternalInitFieldDefs() {
             // the statement would have its repeated names changed ("id:1" for a second "id").
             Prepare(Db, Statement);
             ReadColumns();
-            if (FieldDefs().Count() == 0)
-                throw EDatabaseError(QStringLiteral("The SQL statement returns no rows"));
+            if (FieldDefs().Count() == 0) Fail(QStringLiteral("The SQL statement returns no rows"));
         } else {
             // On their own lines, so that a comment ending the statement does not swallow the
             // wrapper.
@@ -604,7 +624,7 @@ bool TSqlDataSet::FetchMore() {
         if (FQuery->lastError().isValid()) {
             const QSqlError Error = FQuery->lastError();
             EndFetch();
-            RaiseSqlError(Error);
+            FailSql(Error);
         }
         EndFetch();
     }

@@ -5,6 +5,7 @@
 #include <QVariantMap>
 #include <memory>
 
+class QSqlError;
 class QSqlQuery;
 
 // The field type and size a result column gets.
@@ -68,6 +69,11 @@ private:
     void Run(const QSqlDatabase& Db, const QString& Sql);
     // Runs Sql with the parameters bound, ready to read its columns; returns its connection.
     QSqlDatabase Execute(const QString& Sql);
+    // Every error names the data set (its class when it has no name), and one that the database
+    // gives names the database as well: "Orders: /data/sample.db: no such table: ordres".
+    QString ErrorName() const;
+    [[noreturn]] void Fail(const QString& Message) const;
+    [[noreturn]] void FailSql(const QSqlError& Error) const;
     void BindParams(QSqlQuery& Query) const;
     // The type of value each of Columns (those without a declared type) holds over every row of
     // the statement, by Count columns; empty when SQLite cannot tell.
@@ -85,6 +91,7 @@ private:
     QString FSQL;
     QVariantMap FParams;
     QString FOwnConnection;
+    QString FDatabase; // the database of the last connection, as errors name it
     std::unique_ptr<QSqlQuery> FQuery;
     std::vector<TColumnSource> FSources;
     TRowStore FStore;

@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -256,13 +257,29 @@ TEST_P(SqlDataSet, FilterAndParametersSelectRecords) {
 }
 
 TEST_P(SqlDataSet, OpeningFailsWithTheDatabasesMessage) {
+    const bool Pg = IsPostgres(GetParam());
+    // The message of the database error that Step raises; "none" when it raises none.
+    auto Raised = [](const std::function<void()>& Step) {
+        try {
+            Step();
+        } catch (const EDatabaseError& e) {
+            return e.Message();
+        }
+        return QStringLiteral("none");
+    };
+    // The database's message after the data set's name and the SQLite file or the server's database.
+    const QString Named = QStringLiteral("Orders: %1: ")
+                              .arg(Pg ? QSqlDatabase::database(FConnection, false).databaseName() : FFile);
     auto ds = Query(QStringLiteral("SELECT * FROM nosuch"));
-    try {
-        ds->Open();
-        FAIL() << "opened";
-    } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("nosuch"))) << qPrintable(e.Message());
-    }
+    ds->SetName(QStringLiteral("Orders"));
+    const QString Message = Raised([&] { ds->Open(); });
+    // The server's message goes on with the line it stood on, in its own words.
+    if (Pg)
+        EXPECT_TRUE(
+            Message.startsWith(Named + QStringLiteral("ERROR:  relation \"nosuch\" does not exist\n")))
+            << qPrintable(Message);
+    else
+        EXPECT_EQ(Message.toStdString(), (Named + QStringLiteral("no such table: nosuch")).toStdString());
     EXPECT_FALSE(ds->Active());
     EXPECT_EQ(ds->State(), dsInactive);
     EXPECT_THROW(ds->First(), EDatabaseError);
@@ -273,15 +290,46 @@ TEST_P(SqlDataSet, OpeningFailsWithTheDatabasesMessage) {
     ds->Close();
     ds->SetSQL(QStringLiteral("  "));
     EXPECT_THROW(ds->Open(), EDatabaseError);
+
+    // A row that fails as it is read, which on SQLite is when the cursor reaches it.
+    ds->SetSQL(
+        Pg ? QStringLiteral("SELECT id, 1 / (id - 300) AS r FROM orders ORDER BY id")
+           : QStringLiteral("SELECT id, CASE WHEN id = 300 THEN abs(-9223372036854775807 - 1) END AS r "
+                            "FROM orders ORDER BY id"));
+    EXPECT_EQ(Raised([&] {
+                  ds->Open();
+                  while (!ds->Eof())
+                      ds->Next();
+              }).toStdString(),
+              (Named + (Pg ? QStringLiteral("ERROR:  division by zero\n(22012)")
+                           : QStringLiteral("integer overflow")))
+                  .toStdString());
+    ds->Close();
+
     TSqlDataSet Unknown;
     Unknown.SetConnectionName(QStringLiteral("nosuch"));
     Unknown.SetSQL(QStringLiteral("SELECT 1"));
-    try {
-        Unknown.Open();
-        FAIL() << "opened";
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Unknown database connection 'nosuch'"));
+    // Without a name, the data set is named by its class.
+    EXPECT_EQ(Raised([&] { Unknown.Open(); }),
+              QStringLiteral("TSqlDataSet: Unknown database connection 'nosuch'"));
+    if (!Pg) return; // an SQLite file that cannot be opened: DatesStoredAsJulianDaysAndTextValuesConvert
+    // A server's database that cannot be opened is named as well.
+    {
+        QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("pimnosuch"));
+        Db.setHostName(TPrivatePostgres::Instance().SocketDir());
+        Db.setPort(TPrivatePostgres::Instance().Port());
+        Db.setUserName(QStringLiteral("postgres"));
+        Db.setDatabaseName(QStringLiteral("nosuch_db"));
     }
+    TSqlDataSet Away;
+    Away.SetName(QStringLiteral("Orders"));
+    Away.SetConnectionName(QStringLiteral("pimnosuch"));
+    Away.SetSQL(QStringLiteral("SELECT 1"));
+    const QString NoDatabase = Raised([&] { Away.Open(); });
+    EXPECT_TRUE(NoDatabase.startsWith(QStringLiteral("Orders: nosuch_db: ")) &&
+                NoDatabase.contains(QStringLiteral("\"nosuch_db\" does not exist")))
+        << qPrintable(NoDatabase);
+    QSqlDatabase::removeDatabase(QStringLiteral("pimnosuch"));
 }
 
 TEST_P(SqlDataSet, AClosedSetReadsItsColumnsWithoutFetchingARow) {
@@ -377,7 +425,8 @@ TEST(SqliteDataSet, DatesStoredAsJulianDaysAndTextValuesConvert) {
                   QStringLiteral("'not a date' is not a valid value for field 'd' of type Date"));
     }
     EXPECT_FALSE(ds.Active());
-    // A file that is not there is not made: the database says so, after the path it tried.
+    // A file that is not there is not made: the database says so, after the data set's class, for want
+    // of a name, and the path it tried.
     TSqlDataSet Missing;
     Missing.SetDatabaseName(Dir.filePath(QStringLiteral("missing.db")));
     Missing.SetSQL(QStringLiteral("SELECT 1"));
@@ -385,7 +434,7 @@ TEST(SqliteDataSet, DatesStoredAsJulianDaysAndTextValuesConvert) {
         Missing.Open();
         FAIL() << "opened";
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), Dir.filePath(QStringLiteral("missing.db")) +
+        EXPECT_EQ(e.Message(), QStringLiteral("TSqlDataSet: ") + Dir.filePath(QStringLiteral("missing.db")) +
                                    QStringLiteral(": unable to open database file"));
     }
     EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("missing.db"))));
@@ -403,14 +452,24 @@ TEST(SqliteDataSet, AFolderAFileOfSomethingElseAndASecondStatementAreToldAsWhatT
     }
     const QString Folder = Dir.filePath(QStringLiteral("folder.db"));
     ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("folder.db")));
-    const QString OneStatement = QStringLiteral("A data set takes one SQL statement");
+    // SQLite would read an empty file as a database without tables.
+    const QString Empty = Dir.filePath(QStringLiteral("empty.db"));
+    {
+        QFile File(Empty);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    }
+    // A data set without a name is named by its class.
+    const QString Named = QStringLiteral("TSqlDataSet: ");
+    const QString OneStatement = Named + QStringLiteral("A data set takes one SQL statement");
     const struct {
         QString Database;
         const char* Sql;
         QString Message; // empty: it opens
     } Cases[] = {
-        {Folder, "SELECT 1", Folder + QStringLiteral(" is a directory")},
-        {Text, "SELECT a FROM t", Text + QStringLiteral(" is not an SQLite database")},
+        {Folder, "SELECT 1", Named + Folder + QStringLiteral(" is a directory")},
+        {Text, "SELECT a FROM t", Named + Text + QStringLiteral(" is not an SQLite database")},
+        {Empty, "SELECT a FROM t",
+         Named + Empty + QStringLiteral(" is an empty file, not an SQLite database")},
         {Database, "SELECT a FROM t; SELECT a FROM t", OneStatement},
         {Database, "SELECT a FROM t;\n  DELETE FROM t;", OneStatement},
         // SQLite is handed the text's length in bytes: in characters it would read half of it,
@@ -419,7 +478,7 @@ TEST(SqliteDataSet, AFolderAFileOfSomethingElseAndASecondStatementAreToldAsWhatT
          "SELECT a FROM t WHERE 'Grüße €€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€' <> '';\nSELECT a FROM t",
          OneStatement},
         {Database, "SELECT a FROM t;  \n", QString()},
-        {Database, "SELECT missing FROM t", QStringLiteral("no such column: missing")},
+        {Database, "SELECT missing FROM t", Named + Database + QStringLiteral(": no such column: missing")},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Sql);

@@ -4,6 +4,7 @@
 #include "host/resstrings.h"
 #include "host/sqldataset.h"
 #include "output/PimFile.h"
+#include "report/PimDS.h"
 #include "report/PimPage.h"
 #include "report/VyrCtrl.h"
 #include "report/VyrData.h"
@@ -145,6 +146,34 @@ TEST(MasterDataLoop, EndsTheDataOnFaultsInsteadOfPrintingPhantomOrEndlessRecords
     EXPECT_FALSE(IsQueryDataSet(&E.Set));
     EXPECT_EQ(DataSetRecordCount(&Query), 0);
     EXPECT_EQ(DataSetRecordCount(E.Page), 0);
+}
+
+// A data set that cannot be opened ends the data; the run hears what the opening raised, of its own
+// class, after the data set's name, and an SQL data set's error names its database as well.
+TEST(MasterDataLoop, AnOpeningThatFailsIsToldOnceOfItsOwnClassNamingTheDataSetAndDatabase) {
+    TDataLoop L(3);
+    L.Set.Close();
+    L.Set.SetName(QStringLiteral("Numbers"));
+    L.Set.BeforeOpen = [](TDataSet*) { throw EConvertError(QStringLiteral("'x' is not a valid integer")); };
+    L.Walk();
+    EXPECT_TRUE(L.Page->DataIsFinished());
+    EXPECT_EQ(L.Told, QStringList{QStringLiteral("Numbers: 'x' is not a valid integer")});
+    EXPECT_EQ(L.Errors.Classes, QStringList{QStringLiteral("EConvertError")});
+
+    TSampleDatabase Db;
+    TSqlDataSet Customers;
+    Customers.SetName(QStringLiteral("Customers"));
+    Customers.SetDatabaseName(Db.Path(QStringLiteral("sample.db")));
+    Customers.SetSQL(QStringLiteral("SELECT * FROM customer"));
+    L.Source.SetDataSet(&Customers);
+    L.Told.clear();
+    L.Errors.Classes.clear();
+    L.Page->DataSourceManager()->CloseDataSources(); // as a new run
+    L.Walk();
+    EXPECT_EQ(L.Told, QStringList{QStringLiteral("Customers: %1: no such table: customer")
+                                      .arg(Db.Path(QStringLiteral("sample.db")))});
+    EXPECT_EQ(L.Errors.Classes, QStringList{QStringLiteral("EDatabaseError")});
+    L.Source.SetDataSet(&L.Set);
 }
 
 namespace {
