@@ -593,12 +593,12 @@ TEST(SqliteDataSet, AColumnWithoutADeclaredTypeIsTypedByAllItsValuesInWhateverOr
         " CASE WHEN o.status = 'open' THEN 'due' WHEN o.id % 100 = 0 THEN o.amount END AS note,"
         " CASE WHEN o.id = 9 THEN x'00ff' END AS mark,"
         " NULL AS nought "
-        "FROM orders o WHERE o.id <= 300 ");
+        "FROM orders o WHERE o.id <= %1 ");
     double SqlSum = 0;
     int SqlCount = 0;
     {
         QSqlQuery Q(Check);
-        ASSERT_TRUE(Q.exec(QStringLiteral("SELECT total(due), count(due) FROM (%1)").arg(Columns)));
+        ASSERT_TRUE(Q.exec(QStringLiteral("SELECT total(due), count(due) FROM (%1)").arg(Columns.arg(300))));
         ASSERT_TRUE(Q.next());
         SqlSum = Q.value(0).toDouble();
         SqlCount = Q.value(1).toInt();
@@ -609,7 +609,9 @@ TEST(SqliteDataSet, AColumnWithoutADeclaredTypeIsTypedByAllItsValuesInWhateverOr
         SCOPED_TRACE(Order);
         TSqlDataSet ds;
         ds.SetDatabaseName(File);
-        ds.SetSQL(Columns + QString::fromLatin1(Order));
+        // The values are asked with the parameters the rows are read with.
+        ds.SetSQL(Columns.arg(QStringLiteral(":last")) + QString::fromLatin1(Order));
+        ds.SetParam(QStringLiteral("last"), 300);
         ds.Open();
         TField* Due = ds.FieldByName(QStringLiteral("due"));
         EXPECT_EQ(Due->DataType(), ftFloat) << qPrintable(FieldTypeName(Due->DataType()));
