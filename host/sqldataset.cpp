@@ -25,8 +25,13 @@ QString SqlErrorText(const QSqlError& Error) {
     return Text;
 }
 
-[[noreturn]] void RaiseSqlError(const QSqlError& Error) {
-    throw EDatabaseError(SqlErrorText(Error));
+// The database as errors name it: an SQLite file by the whole path SQLite looked for (a relative
+// name is taken from the current folder), a server's database by its name.
+QString DatabaseTitle(const QSqlDatabase& Db) {
+    const QString Name = Db.databaseName();
+    if (Db.driverName() != u"QSQLITE" || Name.isEmpty() || Name == u":memory:" || Name.startsWith(u"file:"))
+        return Name;
+    return QFileInfo(Name).absoluteFilePath();
 }
 
 sqlite3* SqliteHandle(const QSqlDatabase& Db) {
@@ -37,12 +42,17 @@ sqlite3* SqliteHandle(const QSqlDatabase& Db) {
 }
 
 // SQLite opens a file only when the first statement reads it: a folder, or a file of something
-// else, would fail there with a message that names neither the file nor what is wrong with it.
-void CheckSqliteFile(const QSqlDatabase& Db, const QString& Path) {
-    if (QFileInfo(Path).isDir()) throw EDatabaseError(QStringLiteral("%s is a directory"), {Path});
+// else, would fail there with a message that names neither the file nor what is wrong with it, and
+// an empty file would be read as a database without tables. Empty when the file is one to read.
+QString SqliteFileFault(const QSqlDatabase& Db, const QString& Path) {
+    const QFileInfo File(Path);
+    if (File.isDir()) return FormatText(QStringLiteral("%s is a directory"), {Path});
+    if (File.isFile() && File.size() == 0)
+        return FormatText(QStringLiteral("%s is an empty file, not an SQLite database"), {Path});
     sqlite3* Handle = SqliteHandle(Db);
     if (Handle && sqlite3_exec(Handle, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_NOTADB)
-        throw EDatabaseError(QStringLiteral("%s is not an SQLite database"), {Path});
+        return FormatText(QStringLiteral("%s is not an SQLite database"), {Path});
+    return QString();
 }
 
 // Qt takes the first statement of a text from SQLite and refuses the text when more follow, with
@@ -74,6 +84,27 @@ QString SplitDeclaredType(const QString& Declared, int& First, int& Second) {
     if (Args.size() > 1) Second = Args[1].trimmed().toInt(&Ok);
     if (!Ok) Second = -1;
     return Base.left(Open).simplified();
+}
+
+// The statement as a data set runs it: without the semicolons that may end it.
+QString BareStatement(const QString& Sql) {
+    QString Statement = Sql.trimmed();
+    while (Statement.endsWith(u';'))
+        Statement = Statement.chopped(1).trimmed();
+    return Statement;
+}
+
+// The type of value Qt gives for the storage classes that SQLite's typeof() names in Classes (the
+// distinct ones of a column, comma-separated): a column that holds a blob anywhere is one of bytes,
+// else one that holds text is one of text, else one with a fraction anywhere is one of floats; only
+// whole numbers make it one of integers. Nothing but NULL is text, as SQLite gives it.
+int ValueTypeOfClasses(const QString& Classes) {
+    const QStringList Names = Classes.split(u',');
+    if (Names.contains(QStringLiteral("blob"))) return QMetaType::QByteArray;
+    if (Names.contains(QStringLiteral("text"))) return QMetaType::QString;
+    if (Names.contains(QStringLiteral("real"))) return QMetaType::Double;
+    if (Names.contains(QStringLiteral("integer"))) return QMetaType::LongLong;
+    return QMetaType::QString;
 }
 
 QString MoneyText(const QString& Text) {
@@ -316,36 +347,48 @@ void TSqlDataSet::ClearParams() {
     FParams.clear();
 }
 
+QString TSqlDataSet::ErrorName() const {
+    return Name().isEmpty() ? ClassName() : Name();
+}
+
+void TSqlDataSet::Fail(const QString& Message) const {
+    throw EDatabaseError(ErrorName() + QStringLiteral(": ") + Message);
+}
+
+void TSqlDataSet::FailSql(const QSqlError& Error) const {
+    Fail(FDatabase + QStringLiteral(": ") + SqlErrorText(Error));
+}
+
 QSqlDatabase TSqlDataSet::Connection() {
+    FDatabase.clear();
     if (!FConnectionName.isEmpty()) {
         if (!QSqlDatabase::contains(FConnectionName))
-            throw EDatabaseError(QStringLiteral("Unknown database connection '%s'"), {FConnectionName});
+            Fail(FormatText(QStringLiteral("Unknown database connection '%s'"), {FConnectionName}));
         QSqlDatabase Db = QSqlDatabase::database(FConnectionName, false);
-        if (!Db.isOpen() && !Db.open()) RaiseSqlError(Db.lastError());
+        FDatabase = DatabaseTitle(Db);
+        if (!Db.isOpen() && !Db.open()) FailSql(Db.lastError());
         return Db;
     }
     if (FDatabaseName.isEmpty()) {
         QSqlDatabase Db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
-        if (!Db.isValid()) throw EDatabaseError(QStringLiteral("No database connection"));
-        if (!Db.isOpen() && !Db.open()) RaiseSqlError(Db.lastError());
+        if (!Db.isValid()) Fail(QStringLiteral("No database connection"));
+        FDatabase = DatabaseTitle(Db);
+        if (!Db.isOpen() && !Db.open()) FailSql(Db.lastError());
         return Db;
     }
     static std::atomic<int> Counter{0};
     FOwnConnection = QStringLiteral("PimSqlDataSet%1").arg(++Counter);
     QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FOwnConnection);
     Db.setDatabaseName(FDatabaseName);
+    FDatabase = DatabaseTitle(Db);
     if (FDatabaseName == u":memory:") {
-        if (!Db.open()) RaiseSqlError(Db.lastError());
+        if (!Db.open()) FailSql(Db.lastError());
         return Db;
     }
     Db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    // The file SQLite looked for: a relative name is taken from the current folder.
-    const QString Path = QFileInfo(FDatabaseName).absoluteFilePath();
-    if (!Db.open()) {
-        CheckSqliteFile(Db, Path);
-        throw EDatabaseError(QStringLiteral("%s: %s"), {Path, SqlErrorText(Db.lastError())});
-    }
-    CheckSqliteFile(Db, Path);
+    const bool Opened = Db.open();
+    if (const QString Fault = SqliteFileFault(Db, FDatabase); !Fault.isEmpty()) Fail(Fault);
+    if (!Opened) FailSql(Db.lastError());
     return Db;
 }
 
@@ -354,23 +397,25 @@ void TSqlDataSet::Prepare(const QSqlDatabase& Db, const QString& Sql) {
     FQuery->setForwardOnly(true);
     FQuery->setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!FQuery->prepare(Sql)) {
-        if (HoldsMoreStatements(Db, Sql))
-            throw EDatabaseError(QStringLiteral("A data set takes one SQL statement"));
-        RaiseSqlError(FQuery->lastError());
+        if (HoldsMoreStatements(Db, Sql)) Fail(QStringLiteral("A data set takes one SQL statement"));
+        FailSql(FQuery->lastError());
     }
-    for (auto it = FParams.cbegin(); it != FParams.cend(); ++it) {
-        FQuery->bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), it.value());
-    }
+    BindParams(*FQuery);
+}
+
+void TSqlDataSet::BindParams(QSqlQuery& Query) const {
+    for (auto it = FParams.cbegin(); it != FParams.cend(); ++it)
+        Query.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), it.value());
 }
 
 void TSqlDataSet::Run(const QSqlDatabase& Db, const QString& Sql) {
     Prepare(Db, Sql);
-    if (!FQuery->exec()) RaiseSqlError(FQuery->lastError());
-    if (!FQuery->isSelect()) throw EDatabaseError(QStringLiteral("The SQL statement returns no rows"));
+    if (!FQuery->exec()) FailSql(FQuery->lastError());
+    if (!FQuery->isSelect()) Fail(QStringLiteral("The SQL statement returns no rows"));
 }
 
 QSqlDatabase TSqlDataSet::Execute(const QString& Sql) {
-    if (FSQL.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("No SQL statement given"));
+    if (FSQL.trimmed().isEmpty()) Fail(QStringLiteral("No SQL statement given"));
     QSqlDatabase Db = Connection();
     Run(Db, Sql);
     return Db;
@@ -378,7 +423,7 @@ QSqlDatabase TSqlDataSet::Execute(const QString& Sql) {
 
 void TSqlDataSet::InternalOpen() {
     QSqlDatabase Db = Execute(FSQL);
-    ReadColumns();
+    ReadColumns(&Db);
     if (Db.driverName() != u"QSQLITE") {
         while (FetchMore()) {
         }
@@ -387,10 +432,8 @@ void TSqlDataSet::InternalOpen() {
 
 void TSqlDataSet::InternalInitFieldDefs() {
     if (FColumnsRead) return;
-    QString Statement = FSQL.trimmed();
-    if (Statement.isEmpty()) throw EDatabaseError(QStringLiteral("No SQL statement given"));
-    while (Statement.endsWith(u';'))
-        Statement = Statement.chopped(1).trimmed();
+    const QString Statement = BareStatement(FSQL);
+    if (Statement.isEmpty()) Fail(QStringLiteral("No SQL statement given"));
     try {
         const QSqlDatabase Db = Connection();
         if (Db.driverName() == u"QSQLITE") {
@@ -398,8 +441,7 @@ void TSqlDataSet::InternalInitFieldDefs() {
             // the statement would have its repeated names changed ("id:1" for a second "id").
             Prepare(Db, Statement);
             ReadColumns();
-            if (FieldDefs().Count() == 0)
-                throw EDatabaseError(QStringLiteral("The SQL statement returns no rows"));
+            if (FieldDefs().Count() == 0) Fail(QStringLiteral("The SQL statement returns no rows"));
         } else {
             // On their own lines, so that a comment ending the statement does not swallow the
             // wrapper.
@@ -415,7 +457,31 @@ void TSqlDataSet::InternalInitFieldDefs() {
     InternalClose();
 }
 
-void TSqlDataSet::ReadColumns() {
+std::vector<int> TSqlDataSet::SqliteValueTypes(const QSqlDatabase& Db, int Count,
+                                               const std::vector<int>& Columns) const {
+    QStringList Names, Classes;
+    for (int i = 0; i < Count; ++i)
+        Names << QStringLiteral("c%1").arg(i);
+    for (const int i : Columns)
+        Classes << QStringLiteral("group_concat(DISTINCT typeof(c%1))").arg(i);
+    // On lines of their own, so that a comment ending the statement does not swallow the rest; the
+    // column list numbers the columns, whatever the statement names them.
+    const QString Scan = QStringLiteral("WITH pim_values(%1) AS (\n%2\n) SELECT %3 FROM pim_values")
+                             .arg(Names.join(u','), BareStatement(FSQL), Classes.join(u','));
+    QSqlQuery Query(Db);
+    Query.setForwardOnly(true);
+    // A statement that cannot stand in a WITH clause (a PRAGMA), or that fails on a row, is typed by
+    // its first row, and its own reading tells what fails.
+    if (!Query.prepare(Scan)) return {};
+    BindParams(Query);
+    if (!Query.exec() || !Query.next()) return {};
+    std::vector<int> Types(static_cast<size_t>(Count), QMetaType::UnknownType);
+    for (size_t k = 0; k < Columns.size(); ++k)
+        Types[static_cast<size_t>(Columns[k])] = ValueTypeOfClasses(Query.value(int(k)).toString());
+    return Types;
+}
+
+void TSqlDataSet::ReadColumns(const QSqlDatabase* Executed) {
     const QSqlRecord Record = FQuery->record();
     const bool Sqlite = FQuery->driver() && FQuery->driver()->dbmsType() == QSqlDriver::SQLite;
     sqlite3_stmt* Statement = nullptr;
@@ -431,6 +497,18 @@ void TSqlDataSet::ReadColumns() {
     std::vector<TStoreKind> Kinds;
     // A statement only prepared has no record yet: SQLite tells its columns all the same.
     const int Count = Statement ? sqlite3_column_count(Statement) : Record.count();
+    // SQLite has no type for a column that is not a table's (an expression) and gives each value
+    // its own: the first row's would make a number column text after a NULL, or whole numbers
+    // after a whole one. Every value is asked before the first record is handed out.
+    std::vector<int> ValueTypes;
+    if (Statement && Executed) {
+        std::vector<int> Undeclared;
+        for (int i = 0; i < Count; ++i) {
+            const char* Declared = sqlite3_column_decltype(Statement, i);
+            if (!Declared || QString::fromUtf8(Declared).trimmed().isEmpty()) Undeclared.push_back(i);
+        }
+        if (!Undeclared.empty()) ValueTypes = SqliteValueTypes(*Executed, Count, Undeclared);
+    }
     for (int i = 0; i < Count; ++i) {
         const QSqlField Field = i < Record.count() ? Record.field(i) : QSqlField();
         const QString Name =
@@ -442,8 +520,11 @@ void TSqlDataSet::ReadColumns() {
         TColumnSource Source = csPlain;
         if (Sqlite) {
             const char* Declared = Statement ? sqlite3_column_decltype(Statement, i) : nullptr;
-            Type =
-                SqliteColumnType(Declared ? QString::fromUtf8(Declared) : QString(), Field.metaType().id());
+            const int ValueType =
+                i < int(ValueTypes.size()) && ValueTypes[size_t(i)] != QMetaType::UnknownType
+                    ? ValueTypes[size_t(i)]
+                    : Field.metaType().id();
+            Type = SqliteColumnType(Declared ? QString::fromUtf8(Declared) : QString(), ValueType);
             if (IsDateTimeType(Type.DataType)) Source = csSqliteDate;
         } else if (Postgres) {
             Type = PostgresColumnType(Field.typeID(), Field.length(), Field.precision());
@@ -543,7 +624,7 @@ bool TSqlDataSet::FetchMore() {
         if (FQuery->lastError().isValid()) {
             const QSqlError Error = FQuery->lastError();
             EndFetch();
-            RaiseSqlError(Error);
+            FailSql(Error);
         }
         EndFetch();
     }

@@ -5,6 +5,7 @@
 #include <QVariantMap>
 #include <memory>
 
+class QSqlError;
 class QSqlQuery;
 
 // The field type and size a result column gets.
@@ -13,8 +14,9 @@ struct TSqlColumnType {
     int Size = 0;
 };
 
-// SQLite by declared type (the storage class of the first value when there is none, as for
-// expressions); PostgreSQL by the column's type number, length and scale.
+// SQLite by declared type (by the storage classes of the values when there is none, as for
+// expressions: ValueTypeId is the type of value they make); PostgreSQL by the column's type number,
+// length and scale.
 TSqlColumnType SqliteColumnType(const QString& DeclaredType, int ValueTypeId);
 TSqlColumnType PostgresColumnType(int TypeOid, int Length, int Scale);
 
@@ -25,6 +27,8 @@ void ExecuteSqlScript(QSqlDatabase Database, const QString& Script);
 // The rows of an SQL query over Qt Sql, buffered so that the record count, bookmarks and moving
 // back work on every driver. On SQLite the rows are fetched as the cursor reaches them; other
 // drivers are read to the end on opening, which frees their connection for the next query.
+// A statement whose columns SQLite cannot type (expressions) runs once more on opening, to learn
+// the kinds of value those columns hold.
 class TSqlDataSet : public TDataSet {
 public:
     explicit TSqlDataSet(TComponent* AOwner = nullptr);
@@ -65,7 +69,19 @@ private:
     void Run(const QSqlDatabase& Db, const QString& Sql);
     // Runs Sql with the parameters bound, ready to read its columns; returns its connection.
     QSqlDatabase Execute(const QString& Sql);
-    void ReadColumns();
+    // Every error names the data set (its class when it has no name), and one that the database
+    // gives names the database as well: "Orders: /data/sample.db: no such table: ordres".
+    QString ErrorName() const;
+    [[noreturn]] void Fail(const QString& Message) const;
+    [[noreturn]] void FailSql(const QSqlError& Error) const;
+    void BindParams(QSqlQuery& Query) const;
+    // The type of value each of Columns (those without a declared type) holds over every row of
+    // the statement, by Count columns; empty when SQLite cannot tell.
+    std::vector<int> SqliteValueTypes(const QSqlDatabase& Db, int Count,
+                                      const std::vector<int>& Columns) const;
+    // From the statement of FQuery; Executed is its database when the statement has run, so that
+    // the values of the columns without a type can be asked for.
+    void ReadColumns(const QSqlDatabase* Executed = nullptr);
     void SourceChanged();
     bool FetchRow();
     void EndFetch();
@@ -75,6 +91,7 @@ private:
     QString FSQL;
     QVariantMap FParams;
     QString FOwnConnection;
+    QString FDatabase; // the database of the last connection, as errors name it
     std::unique_ptr<QSqlQuery> FQuery;
     std::vector<TColumnSource> FSources;
     TRowStore FStore;

@@ -39,16 +39,18 @@ bool TPimDataSource::OpenSource() {
     }
     try {
         DataSet->Open();
+    } catch (Exception& e) {
+        // Raised again as it is, so that the caller can tell a database error from another.
+        e.SetMessage(DataSetMessage(DataSet, e.Message()));
+        Failed(std::current_exception(), e.Message());
+        return false;
     } catch (const std::exception& e) {
-        const Exception* Own = dynamic_cast<const Exception*>(&e);
-        FErrorMessage = DataSetMessage(DataSet, Own ? Own->Message() : QString::fromUtf8(e.what()));
-        FUnableToActivate = true;
-        FErrorTaken = false;
+        const QString Message = DataSetMessage(DataSet, QString::fromUtf8(e.what()));
+        Failed(std::make_exception_ptr(Exception(Message)), Message);
         return false;
     } catch (...) {
-        FErrorMessage = DataSetMessage(DataSet, QStringLiteral("Unknown error"));
-        FUnableToActivate = true;
-        FErrorTaken = false;
+        const QString Message = DataSetMessage(DataSet, QStringLiteral("Unknown error"));
+        Failed(std::make_exception_ptr(Exception(Message)), Message);
         return false;
     }
     const bool Open = DataSet->Active();
@@ -60,8 +62,18 @@ bool TPimDataSource::OpenSource() {
     }
     FCloseDataSource = !FOpenedDataSets.empty();
     FUnableToActivate = !Open;
-    if (Open) FErrorMessage.clear();
+    if (Open) {
+        FErrorMessage.clear();
+        FError = nullptr;
+    }
     return Open;
+}
+
+void TPimDataSource::Failed(std::exception_ptr Error, const QString& Message) {
+    FError = std::move(Error);
+    FErrorMessage = Message;
+    FUnableToActivate = true;
+    FErrorTaken = false;
 }
 
 void TPimDataSource::CloseSource() {
@@ -86,7 +98,8 @@ void TPimDataSource::Forget(TComponent* Component) {
 
 QString DataSetMessage(const TDataSet* DataSet, const QString& Cause) {
     if (!DataSet || DataSet->Name().isEmpty()) return Cause;
-    return DataSet->Name() + QStringLiteral(": ") + Cause;
+    const QString Named = DataSet->Name() + QStringLiteral(": ");
+    return Cause.startsWith(Named) ? Cause : Named + Cause;
 }
 
 // ---- TPimDataSourceManager
@@ -122,15 +135,16 @@ bool TPimDataSourceManager::ActivateDataSource(TDataSource* DataSource) {
     return FDSList.back()->OpenSource();
 }
 
-QString TPimDataSourceManager::OpenFailure(TDataSource* DataSource, TDataSet* DataSet, bool& New) {
-    if (TPimDataSource* Item = Find(DataSource); Item && Item->UnableToActivate()) {
+std::exception_ptr TPimDataSourceManager::OpenFailure(TDataSource* DataSource, TDataSet* DataSet, bool& New) {
+    if (TPimDataSource* Item = Find(DataSource); Item && Item->UnableToActivate() && Item->Error()) {
         New = !Item->TakeErrorMessage().isEmpty();
-        return Item->ErrorMessage();
+        return Item->Error();
     }
     // Nothing tried to open it (a data set given without a data source), or it opened and was
     // closed again: closed all the same.
     New = true;
-    return DataSetMessage(DataSet, QStringLiteral("Cannot perform this operation on a closed dataset"));
+    return std::make_exception_ptr(EDatabaseError(
+        DataSetMessage(DataSet, QStringLiteral("Cannot perform this operation on a closed dataset"))));
 }
 
 void TPimDataSourceManager::CloseDataSources() {

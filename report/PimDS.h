@@ -3,13 +3,14 @@
 #include "host/controls.h"
 #include "host/db.h"
 
+#include <exception>
 #include <memory>
 #include <vector>
 
 class TPimDataSourceManager;
 
 // One data source that a run activated: whether this object opened its data set (and must close
-// it) and whether opening failed, with the database's message.
+// it) and whether opening failed, with what the opening raised.
 class TPimDataSource {
 public:
     explicit TPimDataSource(TDataSource* DataSource, TPimDataSourceManager* Manager = nullptr);
@@ -20,6 +21,9 @@ public:
     bool UnableToActivate() const { return FUnableToActivate; }
     // The message of the last failed opening; empty when opening did not fail.
     const QString& ErrorMessage() const { return FErrorMessage; }
+    // What the last failed opening raised, of its own class, its message after the data set's name;
+    // null when opening did not fail.
+    std::exception_ptr Error() const { return FError; }
 
     // The message of a failed opening the first time it is asked for; empty afterwards, so a failure
     // that several variables meet is told once.
@@ -33,11 +37,13 @@ private:
     friend class TPimDataSourceManager;
     bool Opened(const TDataSet* DataSet) const;
     void Forget(TComponent* Component);
+    void Failed(std::exception_ptr Error, const QString& Message);
 
     TDataSource* FDataSource;
     bool FCloseDataSource = false;
     bool FUnableToActivate = false;
     QString FErrorMessage;
+    std::exception_ptr FError;
     bool FErrorTaken = false;
     TPimDataSourceManager* FManager;
     std::vector<TDataSet*> FOpenedDataSets; // opened here, closed by CloseSource
@@ -61,11 +67,11 @@ public:
     int Count() const { return static_cast<int>(FDSList.size()); }
     TPimDataSource* Items(int Index) const { return FDSList.at(static_cast<size_t>(Index)).get(); }
     TPimDataSource* Find(const TDataSource* DataSource) const;
-    // Why DataSet, the data set of DataSource, is still closed after its activation: the cause its
-    // opening raised, after the data set's name. New tells whether the run hears it for the first
-    // time: the master loop, every sub data band and every variable on the source meet the same
-    // failure, and it is told once.
-    QString OpenFailure(TDataSource* DataSource, TDataSet* DataSet, bool& New);
+    // Why DataSet, the data set of DataSource, is still closed after its activation: what its
+    // opening raised, of its own class, its message after the data set's name. New tells whether the
+    // run hears it for the first time: the master loop, every sub data band and every variable on
+    // the source meet the same failure, and it is told once.
+    std::exception_ptr OpenFailure(TDataSource* DataSource, TDataSet* DataSet, bool& New);
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -79,7 +85,8 @@ private:
     std::vector<std::unique_ptr<TPimDataSource>> FDSList;
 };
 
-// A data set's message, after its name when it has one ("Orders: no such table: orders").
+// A data set's message, after its name when it has one and the message does not begin with it
+// already, as an SQL data set's own do ("Orders: no such table: orders").
 QString DataSetMessage(const TDataSet* DataSet, const QString& Cause);
 
 class TVyrDSGuide;

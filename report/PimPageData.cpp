@@ -61,7 +61,7 @@ void TVyrPage::DataStart() {
         else if (Set) {
             if (!FDataSourceManager->ActivateDataSource(GetDataSource()) && !Set->Active()) {
                 // Without its data the report would come out empty and look finished.
-                throw EDatabaseError(FDataSourceManager->OpenFailure(GetDataSource(), Set, Tell));
+                std::rethrow_exception(FDataSourceManager->OpenFailure(GetDataSource(), Set, Tell));
             }
             if (FDataRange == drAllRecords) {
                 if (!FNoRecordCount) FRecords = DataSetRecordCount(Set);

@@ -152,7 +152,7 @@ void TVyrSubDataBand::DataStart() {
             if (Manager && !Manager->ActivateDataSource(DataSource()) && !DS->Active()) {
                 // Every loop of the run meets the same closed set: the run hears why once.
                 FDataIsFinished = true;
-                throw EDatabaseError(Manager->OpenFailure(DataSource(), DS, Tell));
+                std::rethrow_exception(Manager->OpenFailure(DataSource(), DS, Tell));
             }
             if (FDataRange == drAllRecords) {
                 DS->First();

@@ -268,10 +268,9 @@ void TVyrDBVar::Bind() {
 
 void TVyrDBVar::ReportFailedSource(TPimDataSourceManager* Manager) {
     TPimDataSource* Entry = Manager->Find(DataSource());
-    const QString Message = Entry ? Entry->TakeErrorMessage() : QString();
-    if (Message.isEmpty()) return;
+    if (!Entry || !Entry->Error() || Entry->TakeErrorMessage().isEmpty()) return;
     // The run fails for want of this source's data: it hears why once.
-    VyrRunFailed(Page(), this, std::make_exception_ptr(Exception(Message)));
+    VyrRunFailed(Page(), this, Entry->Error());
 }
 
 void TVyrDBVar::ActiveChanged() {

@@ -104,8 +104,8 @@ TEST(FirstReport, ListsEveryCustomerOnceInNameOrderUnderTheHeaderWithPageNOfMAtE
     const QString MissingFile = Sample.Folder(QStringLiteral("missing.db"));
     const TFirstRun Missing = RunFirst(MissingFile, Nowhere);
     EXPECT_EQ(Missing.ExitCode, 1);
-    EXPECT_TRUE(
-        Missing.Errors.contains(QStringLiteral("first: %1: unable to open database file\n").arg(MissingFile)))
+    EXPECT_TRUE(Missing.Errors.contains(
+        QStringLiteral("first: TSqlDataSet: %1: unable to open database file\n").arg(MissingFile)))
         << qPrintable(Missing.Errors);
     EXPECT_FALSE(QFile::exists(Nowhere + QStringLiteral("/first.pim")));
 

@@ -914,7 +914,8 @@ TEST(PimDesigner, ARunThatCannotStartSaysWhyOnceAndOpensNoViewer) {
          [](TDesignerWindow& W) {
              Find<TSqlDataSet>(W.Editor().Root(), "Orders")->SetSQL(QStringLiteral("SELECT id FROM nosuch"));
          },
-         QStringLiteral("Orders: no such table: nosuch.")}, // the box ends the sentence
+         QStringLiteral("Orders: %1: no such table: nosuch.") // the box ends the sentence
+             .arg(Db.Path(QStringLiteral("sample.db")))},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.What);

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -159,7 +161,7 @@ TEST_P(SqlDataSet, EveryMappedKindKeepsItsTypeAndValueAndNull) {
     } else {
         EXPECT_EQ(ds->FieldByName(QStringLiteral("g"))->DataType(), ftGraphic);
         EXPECT_EQ(ds->FieldByName(QStringLiteral("g"))->AsBytes(), QByteArray("\x89PNG"));
-        // No declared type: the storage class of the first value decides.
+        // No declared type: its values decide, whole numbers here.
         EXPECT_EQ(ds->FieldByName(QStringLiteral("x"))->DataType(), ftLargeint);
     }
     ds->Next();
@@ -255,13 +257,29 @@ TEST_P(SqlDataSet, FilterAndParametersSelectRecords) {
 }
 
 TEST_P(SqlDataSet, OpeningFailsWithTheDatabasesMessage) {
+    const bool Pg = IsPostgres(GetParam());
+    // The message of the database error that Step raises; "none" when it raises none.
+    auto Raised = [](const std::function<void()>& Step) {
+        try {
+            Step();
+        } catch (const EDatabaseError& e) {
+            return e.Message();
+        }
+        return QStringLiteral("none");
+    };
+    // The database's message after the data set's name and the SQLite file or the server's database.
+    const QString Named = QStringLiteral("Orders: %1: ")
+                              .arg(Pg ? QSqlDatabase::database(FConnection, false).databaseName() : FFile);
     auto ds = Query(QStringLiteral("SELECT * FROM nosuch"));
-    try {
-        ds->Open();
-        FAIL() << "opened";
-    } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("nosuch"))) << qPrintable(e.Message());
-    }
+    ds->SetName(QStringLiteral("Orders"));
+    const QString Message = Raised([&] { ds->Open(); });
+    // The server's message goes on with the line it stood on, in its own words.
+    if (Pg)
+        EXPECT_TRUE(
+            Message.startsWith(Named + QStringLiteral("ERROR:  relation \"nosuch\" does not exist\n")))
+            << qPrintable(Message);
+    else
+        EXPECT_EQ(Message.toStdString(), (Named + QStringLiteral("no such table: nosuch")).toStdString());
     EXPECT_FALSE(ds->Active());
     EXPECT_EQ(ds->State(), dsInactive);
     EXPECT_THROW(ds->First(), EDatabaseError);
@@ -272,15 +290,46 @@ TEST_P(SqlDataSet, OpeningFailsWithTheDatabasesMessage) {
     ds->Close();
     ds->SetSQL(QStringLiteral("  "));
     EXPECT_THROW(ds->Open(), EDatabaseError);
+
+    // A row that fails as it is read, which on SQLite is when the cursor reaches it.
+    ds->SetSQL(
+        Pg ? QStringLiteral("SELECT id, 1 / (id - 300) AS r FROM orders ORDER BY id")
+           : QStringLiteral("SELECT id, CASE WHEN id = 300 THEN abs(-9223372036854775807 - 1) END AS r "
+                            "FROM orders ORDER BY id"));
+    EXPECT_EQ(Raised([&] {
+                  ds->Open();
+                  while (!ds->Eof())
+                      ds->Next();
+              }).toStdString(),
+              (Named + (Pg ? QStringLiteral("ERROR:  division by zero\n(22012)")
+                           : QStringLiteral("integer overflow")))
+                  .toStdString());
+    ds->Close();
+
     TSqlDataSet Unknown;
     Unknown.SetConnectionName(QStringLiteral("nosuch"));
     Unknown.SetSQL(QStringLiteral("SELECT 1"));
-    try {
-        Unknown.Open();
-        FAIL() << "opened";
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Unknown database connection 'nosuch'"));
+    // Without a name, the data set is named by its class.
+    EXPECT_EQ(Raised([&] { Unknown.Open(); }),
+              QStringLiteral("TSqlDataSet: Unknown database connection 'nosuch'"));
+    if (!Pg) return; // an SQLite file that cannot be opened: DatesStoredAsJulianDaysAndTextValuesConvert
+    // A server's database that cannot be opened is named as well.
+    {
+        QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("pimnosuch"));
+        Db.setHostName(TPrivatePostgres::Instance().SocketDir());
+        Db.setPort(TPrivatePostgres::Instance().Port());
+        Db.setUserName(QStringLiteral("postgres"));
+        Db.setDatabaseName(QStringLiteral("nosuch_db"));
     }
+    TSqlDataSet Away;
+    Away.SetName(QStringLiteral("Orders"));
+    Away.SetConnectionName(QStringLiteral("pimnosuch"));
+    Away.SetSQL(QStringLiteral("SELECT 1"));
+    const QString NoDatabase = Raised([&] { Away.Open(); });
+    EXPECT_TRUE(NoDatabase.startsWith(QStringLiteral("Orders: nosuch_db: ")) &&
+                NoDatabase.contains(QStringLiteral("\"nosuch_db\" does not exist")))
+        << qPrintable(NoDatabase);
+    QSqlDatabase::removeDatabase(QStringLiteral("pimnosuch"));
 }
 
 TEST_P(SqlDataSet, AClosedSetReadsItsColumnsWithoutFetchingARow) {
@@ -376,7 +425,8 @@ TEST(SqliteDataSet, DatesStoredAsJulianDaysAndTextValuesConvert) {
                   QStringLiteral("'not a date' is not a valid value for field 'd' of type Date"));
     }
     EXPECT_FALSE(ds.Active());
-    // A file that is not there is not made: the database says so, after the path it tried.
+    // A file that is not there is not made: the database says so, after the data set's class, for want
+    // of a name, and the path it tried.
     TSqlDataSet Missing;
     Missing.SetDatabaseName(Dir.filePath(QStringLiteral("missing.db")));
     Missing.SetSQL(QStringLiteral("SELECT 1"));
@@ -384,7 +434,7 @@ TEST(SqliteDataSet, DatesStoredAsJulianDaysAndTextValuesConvert) {
         Missing.Open();
         FAIL() << "opened";
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), Dir.filePath(QStringLiteral("missing.db")) +
+        EXPECT_EQ(e.Message(), QStringLiteral("TSqlDataSet: ") + Dir.filePath(QStringLiteral("missing.db")) +
                                    QStringLiteral(": unable to open database file"));
     }
     EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("missing.db"))));
@@ -402,18 +452,33 @@ TEST(SqliteDataSet, AFolderAFileOfSomethingElseAndASecondStatementAreToldAsWhatT
     }
     const QString Folder = Dir.filePath(QStringLiteral("folder.db"));
     ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("folder.db")));
-    const QString OneStatement = QStringLiteral("A data set takes one SQL statement");
+    // SQLite would read an empty file as a database without tables.
+    const QString Empty = Dir.filePath(QStringLiteral("empty.db"));
+    {
+        QFile File(Empty);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    }
+    // A data set without a name is named by its class.
+    const QString Named = QStringLiteral("TSqlDataSet: ");
+    const QString OneStatement = Named + QStringLiteral("A data set takes one SQL statement");
     const struct {
         QString Database;
         const char* Sql;
         QString Message; // empty: it opens
     } Cases[] = {
-        {Folder, "SELECT 1", Folder + QStringLiteral(" is a directory")},
-        {Text, "SELECT a FROM t", Text + QStringLiteral(" is not an SQLite database")},
+        {Folder, "SELECT 1", Named + Folder + QStringLiteral(" is a directory")},
+        {Text, "SELECT a FROM t", Named + Text + QStringLiteral(" is not an SQLite database")},
+        {Empty, "SELECT a FROM t",
+         Named + Empty + QStringLiteral(" is an empty file, not an SQLite database")},
         {Database, "SELECT a FROM t; SELECT a FROM t", OneStatement},
         {Database, "SELECT a FROM t;\n  DELETE FROM t;", OneStatement},
+        // SQLite is handed the text's length in bytes: in characters it would read half of it,
+        // and here stop inside the first statement (in UTF-8 as well).
+        {Database,
+         "SELECT a FROM t WHERE 'Grüße €€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€' <> '';\nSELECT a FROM t",
+         OneStatement},
         {Database, "SELECT a FROM t;  \n", QString()},
-        {Database, "SELECT missing FROM t", QStringLiteral("no such column: missing")},
+        {Database, "SELECT missing FROM t", Named + Database + QStringLiteral(": no such column: missing")},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Sql);
@@ -509,6 +574,76 @@ TEST(PostgresDataSet, HoldsTheSameSampleDataAsSqlite) {
         EXPECT_EQ(Rows, QString::fromLatin1(Table) == u"orders" ? 4000 : 500);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("pg"));
+}
+
+// A computed column has no declared type: it is typed by all of its values, so that its numbers stay
+// numbers, and keep their fractions, whichever row comes first. The sample's amounts are whole in
+// every hundredth order, which SQLite then keeps as integers.
+TEST(SqliteDataSet, AColumnWithoutADeclaredTypeIsTypedByAllItsValuesInWhateverOrder) {
+    QTemporaryDir Dir;
+    const QString File =
+        SqliteFile(Dir, QStringLiteral("sample"), ReadSampleScript(QStringLiteral("sqlite")));
+    QSqlDatabase Check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+    Check.setDatabaseName(File);
+    ASSERT_TRUE(Check.open());
+    const QString Columns = QStringLiteral(
+        "SELECT o.id,"
+        " CASE WHEN o.status = 'open' OR o.id % 100 = 0 THEN o.amount END AS due,"
+        " CASE WHEN o.status = 'open' THEN o.id END AS open_id,"
+        " CASE WHEN o.status = 'open' THEN 'due' WHEN o.id % 100 = 0 THEN o.amount END AS note,"
+        " CASE WHEN o.id = 9 THEN x'00ff' END AS mark,"
+        " NULL AS nought "
+        "FROM orders o WHERE o.id <= %1 ");
+    double SqlSum = 0;
+    int SqlCount = 0;
+    {
+        QSqlQuery Q(Check);
+        ASSERT_TRUE(Q.exec(QStringLiteral("SELECT total(due), count(due) FROM (%1)").arg(Columns.arg(300))));
+        ASSERT_TRUE(Q.next());
+        SqlSum = Q.value(0).toDouble();
+        SqlCount = Q.value(1).toInt();
+    }
+    EXPECT_EQ(SqlCount, 36);
+    // Order 1 is shipped: its NULL comes first. Order 100's whole amount comes first in the other.
+    for (const char* Order : {"ORDER BY o.id", "ORDER BY o.id % 100, o.id"}) {
+        SCOPED_TRACE(Order);
+        TSqlDataSet ds;
+        ds.SetDatabaseName(File);
+        // The values are asked with the parameters the rows are read with.
+        ds.SetSQL(Columns.arg(QStringLiteral(":last")) + QString::fromLatin1(Order));
+        ds.SetParam(QStringLiteral("last"), 300);
+        ds.Open();
+        TField* Due = ds.FieldByName(QStringLiteral("due"));
+        EXPECT_EQ(Due->DataType(), ftFloat) << qPrintable(FieldTypeName(Due->DataType()));
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("open_id"))->DataType(), ftLargeint);
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("note"))->DataType(), ftString);
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("mark"))->DataType(), ftBlob);
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("nought"))->DataType(), ftString);
+        double Sum = 0;
+        int Count = 0;
+        for (; !ds.Eof(); ds.Next()) {
+            const int Id = ds.Fields(0)->AsInteger();
+            if (!Due->IsNull()) {
+                Sum += Due->AsFloat();
+                ++Count;
+            }
+            if (Id == 9) {
+                EXPECT_EQ(Due->AsFloat(), 1930.61);
+                EXPECT_EQ(Due->AsString(), QStringLiteral("1930.61"));
+                EXPECT_EQ(ds.FieldByName(QStringLiteral("note"))->AsString(), QStringLiteral("due"));
+                EXPECT_EQ(ds.FieldByName(QStringLiteral("mark"))->AsBytes(), QByteArray("\x00\xff", 2));
+            }
+            if (Id == 100) {
+                EXPECT_EQ(Due->AsFloat(), 2234.0);
+                EXPECT_EQ(ds.FieldByName(QStringLiteral("note"))->AsString(), QStringLiteral("2234"));
+            }
+        }
+        EXPECT_EQ(Count, SqlCount);
+        EXPECT_NEAR(Sum, SqlSum, 1e-6);
+    }
+    Check.close();
+    Check = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
 }
 
 TEST(SqliteDataSet, ABadRowMetWhileWalkingEndsTheSetBeforeIt) {

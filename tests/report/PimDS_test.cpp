@@ -193,7 +193,9 @@ TEST(PimDataSourceManager, KeepsTheDatabasesMessageOfAFailedQuery) {
     Source.SetDataSet(&Query);
     TPimDataSourceManager m;
     EXPECT_FALSE(m.ActivateDataSource(&Source));
-    EXPECT_EQ(m.Find(&Source)->ErrorMessage(), QStringLiteral("no such table: nosuch"));
+    // After the data set, by its class for want of a name, and its database.
+    EXPECT_EQ(m.Find(&Source)->ErrorMessage(),
+              QStringLiteral("TSqlDataSet: :memory:: no such table: nosuch"));
     Query.SetSQL(QStringLiteral("SELECT 1 AS one"));
     EXPECT_FALSE(m.ActivateDataSource(&Source)); // not tried again within the run
     m.CloseDataSources();

@@ -1,10 +1,21 @@
+#include "host/formatting.h"
 #include "host/forms.h"
 #include "host/memdataset.h"
 #include "host/resstrings.h"
 #include "host/sqldataset.h"
+#include "output/PimFile.h"
+#include "report/PimDS.h"
 #include "report/PimPage.h"
+#include "report/VyrCtrl.h"
+#include "report/VyrData.h"
+#include "report/VyrText.h"
+#include "report/VyrVar.h"
+#include "support/bandfixture.h"
 #include "support/reportfixture.h"
+#include "support/runreport.h"
+#include "support/sampledata.h"
 
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace {
@@ -135,4 +146,108 @@ TEST(MasterDataLoop, EndsTheDataOnFaultsInsteadOfPrintingPhantomOrEndlessRecords
     EXPECT_FALSE(IsQueryDataSet(&E.Set));
     EXPECT_EQ(DataSetRecordCount(&Query), 0);
     EXPECT_EQ(DataSetRecordCount(E.Page), 0);
+}
+
+// A data set that cannot be opened ends the data; the run hears what the opening raised, of its own
+// class, after the data set's name, and an SQL data set's error names its database as well.
+TEST(MasterDataLoop, AnOpeningThatFailsIsToldOnceOfItsOwnClassNamingTheDataSetAndDatabase) {
+    TDataLoop L(3);
+    L.Set.Close();
+    L.Set.SetName(QStringLiteral("Numbers"));
+    L.Set.BeforeOpen = [](TDataSet*) { throw EConvertError(QStringLiteral("'x' is not a valid integer")); };
+    L.Walk();
+    EXPECT_TRUE(L.Page->DataIsFinished());
+    EXPECT_EQ(L.Told, QStringList{QStringLiteral("Numbers: 'x' is not a valid integer")});
+    EXPECT_EQ(L.Errors.Classes, QStringList{QStringLiteral("EConvertError")});
+
+    TSampleDatabase Db;
+    TSqlDataSet Customers;
+    Customers.SetName(QStringLiteral("Customers"));
+    Customers.SetDatabaseName(Db.Path(QStringLiteral("sample.db")));
+    Customers.SetSQL(QStringLiteral("SELECT * FROM customer"));
+    L.Source.SetDataSet(&Customers);
+    L.Told.clear();
+    L.Errors.Classes.clear();
+    L.Page->DataSourceManager()->CloseDataSources(); // as a new run
+    L.Walk();
+    EXPECT_EQ(L.Told, QStringList{QStringLiteral("Customers: %1: no such table: customer")
+                                      .arg(Db.Path(QStringLiteral("sample.db")))});
+    EXPECT_EQ(L.Errors.Classes, QStringList{QStringLiteral("EDatabaseError")});
+    L.Source.SetDataSet(&L.Set);
+}
+
+namespace {
+
+// A number as the fixed settings print it with two decimals: thousands grouped by commas.
+QString TwoDecimals(double Value) {
+    QString Text = QString::number(Value, 'f', 2);
+    for (qsizetype At = Text.indexOf(u'.') - 3; At > (Text.startsWith(u'-') ? 1 : 0); At -= 3)
+        Text.insert(At, u',');
+    return Text;
+}
+
+} // namespace
+
+// A column the query computes and that can be NULL prints its figures and sums them as the database
+// has them, whether a NULL, a whole amount (which SQLite keeps as an integer) or a fraction comes
+// first.
+TEST(MasterDataLoop, AComputedNullableColumnPrintsAndSumsAsTheDatabaseHasItInEveryOrder) {
+    TSampleDatabase Db;
+    TFormatSettingsScope Fixed(TFormatSettings::Fixed());
+    TRunReport R;
+    R.Page->Foot()->SetVisible(true);
+    TSqlDataSet Orders;
+    Orders.SetName(QStringLiteral("Orders"));
+    Orders.SetDatabaseName(Db.Path(QStringLiteral("sample.db")));
+    R.Source.SetDataSet(&Orders);
+    auto Field = [&](const char* Name) {
+        auto* Var = Make<TVyrDBVar>(R.Form.get(), QString::fromLatin1(Name) + QStringLiteral("Var"), R.Page);
+        Var->SetDataSource(&R.Source);
+        Var->SetDataField(QString::fromLatin1(Name));
+        Var->SetUpdateLevel(R.Page->Detail()->UpdateLevel());
+        return Var;
+    };
+    TVyrDBVar* Id = Field("id");
+    TVyrDBVar* Due = Field("due");
+    Make<TVyrvarlabel>(R.Form.get(), QStringLiteral("IdLabel"), R.Page->Detail())->SetVariable(Id);
+    auto* DueLabel = Make<TVyrvarlabel>(R.Form.get(), QStringLiteral("DueLabel"), R.Page->Detail());
+    DueLabel->SetLeft(100);
+    DueLabel->SetVariable(Due);
+    DueLabel->DataFormat()->SetDisplayFormat(QStringLiteral("#,##0.00"));
+    DueLabel->DataFormat()->SetSuppressNulls(true);
+    auto* Dues = Make<TVyrTotalvar>(R.Form.get(), QStringLiteral("Dues"), R.Page);
+    Dues->SetVariable(Due);
+    Dues->SetUpdateLevel(R.Page->Detail()->UpdateLevel());
+    auto* Total = Make<TVyrTotalvarLabel>(R.Form.get(), QStringLiteral("TotalLabel"), R.Page->Foot());
+    Total->SetLeft(100);
+    Total->SetTotalVariable(Dues);
+
+    for (const char* Order : {"o.id", "o.id % 100, o.id", "o.status, o.id"}) {
+        SCOPED_TRACE(Order);
+        const QString Sql =
+            QStringLiteral(
+                "SELECT o.id, CASE WHEN o.status = 'open' OR o.id % 100 = 0 THEN o.amount END AS due "
+                "FROM orders o WHERE o.id <= 200 ORDER BY %1")
+                .arg(QString::fromLatin1(Order));
+        Orders.SetSQL(Sql);
+        QStringList Expected;
+        QSqlQuery Q(QSqlDatabase::database());
+        ASSERT_TRUE(Q.exec(QStringLiteral("SELECT id, due IS NULL, printf('%.2f', due) FROM (%1)").arg(Sql)));
+        while (Q.next()) // a NULL prints nothing
+            Expected << Q.value(0).toString()
+                     << (Q.value(1).toBool() ? QString() : TwoDecimals(Q.value(2).toString().toDouble()));
+        ASSERT_TRUE(Q.exec(QStringLiteral("SELECT printf('%.2f', total(due)) FROM (%1)").arg(Sql)));
+        ASSERT_TRUE(Q.next());
+        Expected << TwoDecimals(Q.value(0).toString().toDouble());
+
+        ASSERT_EQ(R.RunError(), QString());
+        TPimPimFile Document;
+        Document.LoadFromFile(R.FileName);
+        QStringList Printed;
+        for (int N = 1; N <= Document.PageCount(); ++N)
+            Printed << DrawnTexts(Document, N);
+        EXPECT_EQ(Printed, Expected);
+        EXPECT_TRUE(Printed.contains(QStringLiteral("1,930.61")));
+    }
+    R.Source.SetDataSet(&R.Set);
 }

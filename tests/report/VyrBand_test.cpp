@@ -266,6 +266,20 @@ struct TSubData {
 
 } // namespace
 
+// Rows that cannot be opened end the loop before its first record, at every print of the band; the
+// run hears what the opening raised once, of its own class, after the data set's name.
+TEST(VyrSubDataBand, AnOpeningThatFailsEndsEveryLoopAndIsToldOnceOfItsOwnClass) {
+    TToldErrors Told;
+    TSubData D;
+    D.Set.Close();
+    D.Set.SetName(QStringLiteral("Rows"));
+    D.Set.BeforeOpen = [](TDataSet*) { throw EConvertError(QStringLiteral("'x' is not a valid integer")); };
+    EXPECT_EQ(D.Loop(), (std::vector<int>{}));
+    EXPECT_EQ(D.Loop(), (std::vector<int>{}));
+    EXPECT_EQ(Told.Messages, QStringList{QStringLiteral("Rows: 'x' is not a valid integer")});
+    EXPECT_EQ(Told.Classes, QStringList{QStringLiteral("EConvertError")});
+}
+
 TEST(VyrSubDataBand, DataLoopWalksFiltersAndSurvivesFailingEvents) {
     TToldErrors Told;
     {

@@ -309,7 +309,7 @@ TEST(ReportRun, DataThatCannotOpenEndsTheRunWithItsCauseOnceAndMakesNoFile) {
         QString Message;
     } Cases[] = {
         {Database, QStringLiteral("SELEC n FROM orders"),
-         QStringLiteral("Orders: near \"SELEC\": syntax error")},
+         QStringLiteral("Orders: %1: near \"SELEC\": syntax error").arg(Database)},
         {Missing, QStringLiteral("SELECT n FROM orders"),
          QStringLiteral("Orders: %1: unable to open database file").arg(Missing)},
         // A relative name is taken from the current folder, and told as the whole path tried.
@@ -347,7 +347,7 @@ TEST(ReportRun, DataThatCannotOpenEndsTheRunWithItsCauseOnceAndMakesNoFile) {
     N->SetDataSource(&RowSource);
     TToldErrors Told;
     QFile::remove(R.FileName);
-    EXPECT_EQ(R.RunError(), QStringLiteral("Orders: no such table: nosuch"));
+    EXPECT_EQ(R.RunError(), QStringLiteral("Orders: %1: no such table: nosuch").arg(Database));
     EXPECT_TRUE(Told.Messages.isEmpty());
     EXPECT_FALSE(QFile::exists(R.FileName));
     Rows->SetDataSource(nullptr);

@@ -389,6 +389,9 @@ TEST(DatabaseVariables, ShareOneOpeningAndAFailingSourceIsToldOncePerRun) {
     }
     EXPECT_EQ(Told.Messages, QStringList({QStringLiteral("no such table: orders"),
                                           QStringLiteral("no such table: orders")}));
+    // Of the class the opening raised.
+    EXPECT_EQ(Told.Classes,
+              QStringList({QStringLiteral("EDatabaseError"), QStringLiteral("EDatabaseError")}));
 }
 
 TEST(ExpressionVariables, HandlerSeesTheResetValueAndAnErrorLeavesTheVariableReady) {

@@ -33,7 +33,10 @@ void RegisterReportTestClasses() {
 }
 
 TToldErrors::TToldErrors() {
-    Application()->OnException = [this](TComponent*, const Exception& E) { Messages << E.Message(); };
+    Application()->OnException = [this](TComponent*, const Exception& E) {
+        Messages << E.Message();
+        Classes << ClassNameOf(typeid(E));
+    };
 }
 
 TToldErrors::~TToldErrors() {

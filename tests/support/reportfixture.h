@@ -44,9 +44,11 @@ template <class T> QStringList NamesOf(const std::vector<T*>* List) {
     return Names;
 }
 
-// Collects the messages of the exceptions that reach the application's handler while it lives.
+// Collects the messages of the exceptions that reach the application's handler while it lives, and
+// the class of each ("EDatabaseError").
 struct TToldErrors {
     QStringList Messages;
+    QStringList Classes;
     TToldErrors();
     ~TToldErrors();
 };
