@@ -182,9 +182,16 @@ void DeviceContext::DrawText(int X, int Y, uint32_t Options, const TRect* R, QSt
             P.setClipRect(Box);
     }
     if (Text.isEmpty()) return;
-    // What of the device the text can reach: its paint device, within the clip.
-    QRectF Reach(0, 0, P.device()->width(), P.device()->height());
-    if (P.hasClipping()) Reach &= P.worldTransform().mapRect(P.clipBoundingRect());
+    // What of the device a text can reach: its paint device, within the clip. Only a text longer
+    // than the device's two sides together can run far past it, so only such a text is looked at.
+    const QPaintDevice& Device = *P.device();
+    const bool Long = Device.width() > 0 && Device.height() > 0 &&
+                      Width > int64_t(Device.width()) + Device.height();
+    QRectF Reach;
+    if (Long) {
+        Reach = QRectF(0, 0, Device.width(), Device.height());
+        if (P.hasClipping()) Reach &= P.worldTransform().mapRect(P.clipBoundingRect());
+    }
 
     // Level text is placed by moving its coordinates to the whole-pixel origin rather than the
     // painter: every change of the painter's transform makes it prepare its pen and glyphs anew.
@@ -199,7 +206,7 @@ void DeviceContext::DrawText(int X, int Y, uint32_t Options, const TRect* R, QSt
     // costs what the device shows of it. A glyph's ink may stray from its advance by twice the
     // largest character, as it may in the label that cut it (TPimCanvas::ShownText).
     int64_t Lo = std::numeric_limits<int64_t>::min() / 2, Hi = std::numeric_limits<int64_t>::max() / 2;
-    if (const QRectF Device(0, 0, P.device()->width(), P.device()->height()); !Device.isEmpty()) {
+    if (Long) {
         const QTransform RunToDevice = QTransform::fromTranslate(Shift.x(), Shift.y()) * P.worldTransform();
         const QRectF Along = RunToDevice.inverted().mapRect(Reach);
         const double Margin = 2.0 * std::max(M.tmMaxCharWidth, M.tmHeight);
