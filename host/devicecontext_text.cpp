@@ -93,10 +93,12 @@ void DeviceContext::DrawText(int X, int Y, uint32_t Options, const TRect* R, QSt
     uint32_t Align = FState->TextAlign;
     bool UpdateCp = Align & TA_UPDATECP;
 
-    // advances in device pixels, one per UTF-16 unit
+    // Advances in device pixels: spaced ones from Dx, one per UTF-16 unit, else the font's, one per
+    // character. A text can be far wider than any device (a caption of millions of characters), so
+    // its width is counted in 64 bits and its advances are not kept.
     std::vector<int>& Adv = FAdvanceBuffer;
-    Adv.assign(size_t(Text.size()), 0);
     if (Dx) {
+        Adv.assign(size_t(Text.size()), 0);
         double SX = std::fabs(ScaleX());
         int64_t Logical = 0;
         int Prev = 0;
@@ -106,19 +108,23 @@ void DeviceContext::DrawText(int X, int Y, uint32_t Options, const TRect* R, QSt
             Adv[size_t(i)] = Dev - Prev;
             Prev = Dev;
         }
-    } else {
-        for (qsizetype i = 0, Units = 1; i < Text.size(); i += Units)
-            Adv[size_t(i)] = Font->Advance(CodePointAt(Text, i, Units));
     }
-    int Width = 0;
-    for (int A : Adv)
-        Width += A;
+    auto AdvanceOf = [&](char32_t Ch, qsizetype Index, qsizetype Len) {
+        if (!Dx) return Font->Advance(Ch);
+        int A = 0;
+        for (qsizetype k = 0; k < Len; ++k)
+            A += Adv[size_t(Index + k)];
+        return A;
+    };
+    int64_t Width = 0;
+    for (qsizetype i = 0, Units = 1; i < Text.size(); i += Units)
+        Width += AdvanceOf(CodePointAt(Text, i, Units), i, Units);
 
     TPoint Ref = UpdateCp ? FState->Cp : Point(X, Y);
     QPointF Origin = ToDevice(Ref.X, Ref.Y);
     double Angle = Escapement / 10.0;
 
-    int StartX = 0;
+    int64_t StartX = 0;
     switch (Align & TA_CENTER) {
     case TA_RIGHT:
         StartX = -Width;
@@ -143,16 +149,16 @@ void DeviceContext::DrawText(int X, int Y, uint32_t Options, const TRect* R, QSt
     }
 
     if (UpdateCp) {
-        int Advance = 0;
+        double Advance = 0;
         switch (Align & TA_CENTER) {
         case TA_RIGHT:
-            Advance = -Width;
+            Advance = -double(Width);
             break;
         case TA_CENTER:
             Advance = 0;
             break;
         default:
-            Advance = Width;
+            Advance = double(Width);
             break;
         }
         // level text, nearly all of it, moves along x alone: no need for the sine and cosine
@@ -176,6 +182,16 @@ void DeviceContext::DrawText(int X, int Y, uint32_t Options, const TRect* R, QSt
             P.setClipRect(Box);
     }
     if (Text.isEmpty()) return;
+    // What of the device a text can reach: its paint device, within the clip. Only a text longer
+    // than the device's two sides together can run far past it, so only such a text is looked at.
+    const QPaintDevice& Device = *P.device();
+    const bool Long = Device.width() > 0 && Device.height() > 0 &&
+                      Width > int64_t(Device.width()) + Device.height();
+    QRectF Reach;
+    if (Long) {
+        Reach = QRectF(0, 0, Device.width(), Device.height());
+        if (P.hasClipping()) Reach &= P.worldTransform().mapRect(P.clipBoundingRect());
+    }
 
     // Level text is placed by moving its coordinates to the whole-pixel origin rather than the
     // painter: every change of the painter's transform makes it prepare its pen and glyphs anew.
@@ -186,9 +202,26 @@ void DeviceContext::DrawText(int X, int Y, uint32_t Options, const TRect* R, QSt
     } else {
         Shift = Origin.toPoint();
     }
+    // Glyphs that lie wholly outside that reach along the baseline are left out, so that a text
+    // costs what the device shows of it. A glyph's ink may stray from its advance by twice the
+    // largest character, as it may in the label that cut it (TPimCanvas::ShownText).
+    int64_t Lo = std::numeric_limits<int64_t>::min() / 2, Hi = std::numeric_limits<int64_t>::max() / 2;
+    if (Long) {
+        const QTransform RunToDevice = QTransform::fromTranslate(Shift.x(), Shift.y()) * P.worldTransform();
+        const QRectF Along = RunToDevice.inverted().mapRect(Reach);
+        const double Margin = 2.0 * std::max(M.tmMaxCharWidth, M.tmHeight);
+        Lo = int64_t(std::floor(std::max(Along.left() - Margin, -1e15)));
+        Hi = int64_t(std::ceil(std::min(Along.right() + Margin, 1e15)));
+    }
+    // A band of the line from StartX over Width, cut to that reach, for fills under and over it.
+    auto Band = [&](int Top, int Height) {
+        const int64_t Limit = int64_t(DeviceLimit);
+        const int64_t From = std::clamp(std::max(StartX, Lo), -Limit, Limit);
+        const int64_t To = std::clamp(std::min(StartX + Width, Hi), -Limit, Limit);
+        return QRect(int(From), Top, int(std::max<int64_t>(To - From, 0)), Height).translated(Shift);
+    };
     if (FState->BkMode == OPAQUE)
-        P.fillRect(QRect(StartX, Baseline - M.tmAscent, Width, M.tmHeight).translated(Shift),
-                   ToQColor(FState->BkColor));
+        P.fillRect(Band(Baseline - M.tmAscent, M.tmHeight), ToQColor(FState->BkColor));
 
     const QColor Ink = ToQColor(FState->TextColor);
     if (FInkPen.color() != Ink) FInkPen = QPen(Ink);
@@ -201,21 +234,20 @@ void DeviceContext::DrawText(int X, int Y, uint32_t Options, const TRect* R, QSt
     QList<QPointF>& Positions = FPositionBuffer;
     Glyphs.clear();
     Positions.clear();
-    int Pos = StartX;
-    for (qsizetype Index = 0, Len = 1; Index < Text.size(); Index += Len) {
+    int64_t Pos = StartX;
+    // The font's advances only go forward, so its text ends where it passes the reach.
+    for (qsizetype Index = 0, Len = 1; Index < Text.size() && (Dx || Pos <= Hi); Index += Len) {
         char32_t Ch = CodePointAt(Text, Index, Len);
-        int A = 0;
-        for (qsizetype k = 0; k < Len; ++k)
-            A += Adv[size_t(Index + k)];
-        if (Ch != U' ' && Ch >= 0x20) {
+        const int A = AdvanceOf(Ch, Index, Len);
+        if (Ch != U' ' && Ch >= 0x20 && Pos + std::max(A, 0) >= Lo && Pos <= Hi) {
             quint32 Glyph = Font->Glyph(Ch);
             if (Glyph != 0) {
                 Glyphs << Glyph;
-                Positions << QPointF(Pos, 0);
+                Positions << QPointF(double(Pos), 0);
             } else {
                 if (!FontSet) P.setFont(Font->Font());
                 FontSet = true;
-                P.drawText(QPointF(Pos, Baseline) + Shift, Text.mid(Index, Len).toString());
+                P.drawText(QPointF(double(Pos), Baseline) + Shift, Text.mid(Index, Len).toString());
             }
         }
         Pos += A;
@@ -233,14 +265,8 @@ void DeviceContext::DrawText(int X, int Y, uint32_t Options, const TRect* R, QSt
         FRun.setPositions({});
     }
     int Line = std::max(1, DevRound(Font->LineWidth()));
-    if (Underline)
-        P.fillRect(QRect(StartX, Baseline + DevRound(Font->UnderlinePos()) - Line / 2, Width, Line)
-                       .translated(Shift),
-                   Ink);
-    if (StrikeOut)
-        P.fillRect(QRect(StartX, Baseline - DevRound(Font->StrikeOutPos()) - Line / 2, Width, Line)
-                       .translated(Shift),
-                   Ink);
+    if (Underline) P.fillRect(Band(Baseline + DevRound(Font->UnderlinePos()) - Line / 2, Line), Ink);
+    if (StrikeOut) P.fillRect(Band(Baseline - DevRound(Font->StrikeOutPos()) - Line / 2, Line), Ink);
 }
 
 bool DeviceContext::GetTextExtentPoint32(QStringView Text, TSize& Size) const {

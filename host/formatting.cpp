@@ -171,11 +171,14 @@ struct TDecimal {
     bool IsZero() const { return Count == 0; }
 };
 
-// A number to be formatted: every digit it has, and how many significant digits may be shown.
+// A number to be formatted: every digit it has, how many significant digits may be shown, and how
+// many of its digits are its own. A double holds 15 digits faithfully (every decimal of 15 digits
+// comes back from the nearest double), the digits after them are the binary's; currency is exact.
 struct TNumber {
     TDecimal Full;
     int MaxPrecision = 15;
     bool IsCurrency = false;
+    int OwnDigits = 15;
 };
 
 void TrimZeros(TDecimal& d) {
@@ -247,10 +250,14 @@ void RoundAt(TDecimal& d, int Count) {
 }
 
 // The number rounded to Precision significant digits and at most Decimals places after the point.
+// It is taken to its own digits first (or to Precision, when more are asked for), so that a half
+// is a half at every number of places: 526.145 is held as 526.14499999999998, shows as 526.145 with
+// no places fixed, and so as 526.15 at two.
 TDecimal Rounded(const TNumber& n, int Precision, int Decimals) {
     TDecimal d = n.Full;
     if (d.IsZero()) return d;
     Precision = std::clamp(Precision, 1, n.MaxPrecision);
+    RoundAt(d, std::max(Precision, n.OwnDigits));
     const int64_t Places = int64_t(d.Exponent) + std::clamp(Decimals, 0, 9999);
     RoundAt(d, int(std::min<int64_t>(Precision, Places)));
     return d;
@@ -384,8 +391,8 @@ void FormatNumberF(TTextBuffer& R, const TNumber& n, TFloatFormat Format, int Pr
     }
 }
 
-TNumber NumberOf(double Value) { return TNumber{DigitsOf(Value), 18, false}; }
-TNumber NumberOf(Currency Value) { return TNumber{DigitsOf(Value), 19, true}; }
+TNumber NumberOf(double Value) { return TNumber{DigitsOf(Value), 18, false, 15}; }
+TNumber NumberOf(Currency Value) { return TNumber{DigitsOf(Value), 19, true, 19}; }
 
 } // namespace
 

@@ -473,6 +473,10 @@ bool TPimCanvas::ShownArea(TRect& Area) const {
 
 QString TPimCanvas::ShownText(int& x, int& y, uint16_t Align, const QString& Text, const TRect* Clip) {
     if (Text.size() <= ShortText || (Align & TA_UPDATECP) || Silent()) return Text;
+    // A device centres a text by its own width of it, the sum of advances that it rounds its own
+    // way, so no part of a text centres where the whole does on every device: a document, played
+    // on any of them, keeps a centred text whole.
+    if ((Align & TA_CENTER) == TA_CENTER && Recorder()) return Text;
     TRect Box;
     if (Clip)
         Box = *Clip;

@@ -108,7 +108,8 @@ public:
     // the current font and angle, clipped to Clip, or without one to the page. What is left out lies
     // wholly outside, with a margin, and what is kept lands where the whole text puts it, so a text
     // far longer than its box costs what the box holds. A centred text whose ends cannot be cut
-    // evenly may have its anchor (x, y) moved to keep its middle in place.
+    // evenly may have its anchor (x, y) moved to keep its middle in place. A centred text recorded
+    // into a document stays whole: only the device that plays it can tell which part shows.
     QString ShownText(int& x, int& y, uint16_t Align, const QString& Text, const TRect* Clip);
 
     void Textout(int x, int y, const QString& Text);

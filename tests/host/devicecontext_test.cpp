@@ -1142,3 +1142,72 @@ TEST(DeviceContextShapes, XorRectangleDrawnTwiceLeavesNoTrace) {
     }
     F.DC->SetROP2(R2_COPYPEN);
 }
+
+// A text far wider than its device shows on it what a device many times its size shows in the same
+// place: level, turned and upside down, aligned every way, clipped or not, underlined over its
+// background. A text wider than 2^31 pixels is placed by its whole width as well.
+TEST(DeviceContextText, ATextFarWiderThanTheDeviceShowsWhatALargerDeviceShowsOfIt) {
+    static const char16_t* const Words[] = {u"invoice ", u"Wilhelm ", u"total, ", u"mm ",
+                                            u"l'if ",    u"quarterly ", u"W.M. ", u"fjord "};
+    QString Text;
+    for (int i = 0; Text.size() < 200; ++i)
+        Text += QString::fromUtf16(Words[(i * 5 + i / 7) % 8]);
+    // Anchors off the device where the text runs away from them, so that it starts off it too.
+    const struct {
+        int Escapement;
+        uint32_t Align;
+        bool Clip;
+        int X, Y;
+    } Cases[] = {{0, TA_CENTER | TA_BASELINE, false, 100, 75}, {0, TA_LEFT | TA_TOP, true, -300, 60},
+                 {0, TA_RIGHT | TA_BOTTOM, false, 500, 90},    {900, TA_CENTER | TA_BASELINE, true, 100, 75},
+                 {900, TA_LEFT | TA_BOTTOM, false, 90, 400},   {1800, TA_RIGHT | TA_TOP, false, -300, 60},
+                 {2700, TA_CENTER | TA_TOP, false, 100, 75}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.Escapement << " " << C.Align << " " << C.Clip);
+        auto Drawn = [&](int Width, int Height) {
+            auto DC = DeviceContext::CreateImage(Width, Height, 96, 96);
+            TLogFont Lf;
+            Lf.lfFaceName = QStringLiteral("Arial");
+            Lf.lfHeight = -16;
+            Lf.lfEscapement = C.Escapement;
+            Lf.lfUnderline = true;
+            HFONT Font = CreateFontIndirect(Lf);
+            DC->SelectObject(Font);
+            DC->SetBkMode(OPAQUE);
+            DC->SetBkColor(RGB(255, 0, 0));
+            DC->SetTextAlign(C.Align);
+            const TRect Box = Rect(20, 20, 180, 130);
+            if (C.Clip)
+                DC->ExtTextOut(C.X, C.Y, ETO_CLIPPED, &Box, Text);
+            else
+                DC->TextOut(C.X, C.Y, Text);
+            DC->SelectObject(GetStockObject(SYSTEM_FONT));
+            DeleteObject(Font);
+            return DC->Image()->copy(0, 0, 200, 150);
+        };
+        const QImage Small = Drawn(200, 150);
+        ASSERT_FALSE(InkBounds(Small).isEmpty());
+        EXPECT_TRUE(Small == Drawn(3000, 3000));
+    }
+
+    // Letters of some 6,600 pixels, 400,001 of them centred: the middle one stands where it does
+    // between two of its neighbours alone.
+    auto Centred = [](const QString& S) {
+        TImageFixture F(600, 1800, 600);
+        TLogFont Lf;
+        Lf.lfFaceName = QStringLiteral("Arial");
+        Lf.lfHeight = -7000;
+        HFONT Font = CreateFontIndirect(Lf);
+        F.DC->SelectObject(Font);
+        F.DC->SetBkMode(TRANSPARENT);
+        F.DC->SetTextAlign(TA_CENTER | TA_BASELINE);
+        F.DC->TextOut(900, 500, S);
+        F.DC->SelectObject(GetStockObject(SYSTEM_FONT));
+        DeleteObject(Font);
+        return F.Img().copy();
+    };
+    const QString Side(200'000, u'W');
+    const QImage Middle = Centred(QStringLiteral("WIW"));
+    ASSERT_FALSE(InkBounds(Middle).isEmpty());
+    EXPECT_TRUE(Centred(Side + u'I' + Side) == Middle);
+}

@@ -79,7 +79,11 @@ TEST(FloatText, FiveFormsWithPrecisionAndDigits) {
         {1234.5, ffFixed, 15, 2, "1234.50"},
         {2.5, ffFixed, 15, 0, "3"},
         {-0.001, ffFixed, 15, 2, "0.00"},
-        {1.005, ffFixed, 15, 2, "1.00"}, // the double is a hair below 1.005
+        // The double is a hair below 1.005, a half at its 15 digits; at 17 its binary digits show.
+        {1.005, ffFixed, 15, 2, "1.01"},
+        {1.005, ffFixed, 17, 2, "1.00"},
+        {1.005, ffExponent, 3, 0, "1.01E+0"},
+        {2.675, ffGeneral, 3, 0, "2.68"},
         {0.125, ffFixed, 15, 2, "0.13"},
         {1e20, ffFixed, 15, 2, "1E20"},
         {1234567.891, ffNumber, 15, 2, "1,234,567.89"},
@@ -136,6 +140,8 @@ TEST(NumberPattern, PlaceholdersSeparatorsAndLiterals) {
         {"#.##", 0.5, ".5"},
         {"0.0#", 1.5, "1.5"},
         {"0.0#", 1.256, "1.26"},
+        {"#,##0.00", 526.145, "526.15"}, // held as 526.14499999999998
+        {"0.00E+00", 1.005, "1.01E+00"},
         {"0", 2.5, "3"},
         {"0", -0.4, "0"},
         {"#", 0, ""},

@@ -1,13 +1,16 @@
 #include "host/controls.h"
 #include "host/memdataset.h"
+#include "host/sqldataset.h"
 #include "host/lists.h"
 #include "host/streams.h"
 #include "report/VyrCurr.h"
 #include "report/VyrData.h"
 #include "report/VyrFloat.h"
+#include "support/sampledata.h"
 
 #include <gtest/gtest.h>
 #include <QDate>
+#include <QRegularExpression>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -391,6 +394,73 @@ TEST_F(Values, NumberOutputFollowsTheSettings) {
     i.SetAsInteger(1234);
     EXPECT_EQ(Plain.FormatAsString(&i), QStringLiteral("1234"));
     EXPECT_EQ(Plain.FormatAsString(&v), QStringLiteral("1234,5"));
+}
+
+// What a report derives from the sample's orders, shown at two places in every form that fixes
+// them, against the database's own round() and printf(). Many of these figures are halves at their
+// 15 digits that the double holds a hair below (526.145 is 526.14499999999998): they round up, as
+// in the database and as the plain display's 526.145 says they should.
+TEST_F(Values, DerivedFiguresOfTheSampleOrdersRoundAsTheDatabaseRoundsThem) {
+    TSampleDatabase Sample;
+    TSqlDataSet Figures;
+    Figures.SetSQL(QStringLiteral(
+        "SELECT kind, x, printf('%.2f', round(x, 2)) AS rounded, printf('%.2f', x) AS printed FROM ("
+        " SELECT 'a*d' AS kind, amount * discount AS x FROM orders"
+        " UNION ALL SELECT 'a*(1-d)', amount * (1 - discount) FROM orders"
+        " UNION ALL SELECT 'a/2', amount / 2.0 FROM orders"
+        " UNION ALL SELECT 'a*1.19', amount * 1.19 FROM orders)"));
+    Figures.Open();
+
+    TVyrFormat Pattern;
+    Pattern.SetDisplayFormat(QStringLiteral("#,##0.00"));
+    TVyrFormat Fixed;
+    Fixed.SetFloatFormat(ffFixed);
+    Fixed.SetDigits(2);
+    TVyrFloatFormat Total; // a total label's number form, two decimals
+    TVyrFormat Money;
+    Money.SetFloatFormat(ffCurrency);
+    Money.SetUseCurrencyDecimals(true);
+    const QRegularExpression HalfAtTwoPlaces(QStringLiteral("\\.\\d\\d5$"));
+
+    int Rows = 0;
+    int Halves = 0;
+    // Halves held below: at 17 digits a double shows the binary's digits, 526.14499999999998, and
+    // rounding those at two places takes the half down.
+    int HeldBelow = 0;
+    QStringList Wrong;
+    for (Figures.First(); !Figures.Eof(); Figures.Next()) {
+        ++Rows;
+        const QString Kind = Figures.FieldByName(QStringLiteral("kind"))->AsString();
+        const double x = Figures.FieldByName(QStringLiteral("x"))->AsFloat();
+        const QString Rounded = Figures.FieldByName(QStringLiteral("rounded"))->AsString();
+        const QString Printed = Figures.FieldByName(QStringLiteral("printed"))->AsString();
+        TVyrFloat Value;
+        Value.SetAsFloat(x);
+        if (HalfAtTwoPlaces.match(TVyrFormat().FormatAsString(&Value)).hasMatch()) ++Halves;
+        if (FloatToStrF(x, ffFixed, 17, 2) != Rounded) ++HeldBelow;
+        auto Check = [&](const char* Form, QString Shown, const QString& Want) {
+            Shown.remove(u',');
+            if (Shown != Want && Wrong.size() < 20)
+                Wrong << QStringLiteral("%1 of %2 (%3) shows %4, the database %5")
+                             .arg(Kind, FloatToStr(x), QString::fromLatin1(Form), Shown, Want);
+        };
+        Check("printf", Printed, Rounded);
+        Check("pattern", Pattern.FormatAsString(&Value), Rounded);
+        Check("ffFixed", Fixed.FormatAsString(&Value), Rounded);
+        Check("ffNumber", Total.FormatAsString(&Value), Rounded);
+        Check("ffCurrency", Money.FormatAsString(&Value), u'$' + Rounded);
+        // Halves of amounts and the gross amounts are exact in currency and print alike from it.
+        if (Kind == u"a/2" || Kind == u"a*1.19") {
+            TVyrCurrency Exact;
+            Exact.SetAsFloat(x);
+            Check("currency pattern", Pattern.FormatAsString(&Exact), Rounded);
+            Check("currency ffNumber", Total.FormatAsString(&Exact), Rounded);
+        }
+    }
+    EXPECT_EQ(Rows, 16000);
+    EXPECT_EQ(Halves, 2440);
+    EXPECT_EQ(HeldBelow, 956);
+    EXPECT_TRUE(Wrong.isEmpty()) << Wrong.join(u'\n').toStdString();
 }
 
 TEST_F(Values, BooleanPatternsCaseAndNulls) {

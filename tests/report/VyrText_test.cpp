@@ -2,6 +2,7 @@
 #include "host/encoding.h"
 #include "host/forms.h"
 #include "host/lists.h"
+#include "host/mathutil.h"
 #include "host/storedforms.h"
 #include "host/wordwrap.h"
 #include "report/PimPage.h"
@@ -78,6 +79,31 @@ QString LongText(qsizetype Count) {
     return S;
 }
 
+// A label of Arial 10 on Band for the long-text tests, aligned, clipped and turned as asked.
+TVyrTextLabel* LongTextLabel(TBandPage& P, TVyrBand* Band, TVyrHorizontalAlign Align, bool Clip, int Angle) {
+    auto* L = AddLabel(P, Band, QStringLiteral("Long"));
+    L->SetParentFont(false);
+    L->Font()->SetName(QStringLiteral("Arial"));
+    L->Font()->SetSize(10);
+    L->SetHorizontalAlign(Align);
+    L->SetClipType(Clip ? ctClip : ctNoClip);
+    L->SetRotateFont(Angle);
+    return L;
+}
+
+// A narrow character, then Count - 1 wide ones ("m"), in Font at 96 ppi: the widths cut from the
+// two ends of it differ by the narrow one's width, which no number of wide ones makes up. Empty
+// when the font has no such narrow character.
+QString NoEvenCut(const TFont& Font, qsizetype Count) {
+    TMeasuringContext& M = *MeasuringContext();
+    M.Prepare(Font, 96);
+    const int Wide = M.TextWidth(u"m");
+    for (QChar Ch : QStringLiteral("il.|!:;'"))
+        if (const int n = M.TextWidth(QString(Ch)); n % Wide > 1 && n % Wide < Wide - 1)
+            return Ch + QString(Count - 1, u'm');
+    return QString();
+}
+
 // The text of the one text record a page holds, as an export filter is handed it.
 class TTextFilter : public TLogFilter {
 public:
@@ -102,6 +128,20 @@ QStringList Exported(TPimPimFile& Document, QStringList* Texts = nullptr) {
     Document.SetExporting(false);
     if (Texts) *Texts = Filter.Texts;
     return Filter.Calls;
+}
+
+// Where two pictures of one size differ, for failure messages.
+std::string Differing(const QImage& A, const QImage& B) {
+    QRect R;
+    for (int y = 0; y < A.height(); ++y)
+        for (int x = 0; x < A.width(); ++x)
+            if (A.pixel(x, y) != B.pixel(x, y)) R |= QRect(x, y, 1, 1);
+    return QStringLiteral("(%1, %2) %3 x %4")
+        .arg(R.x())
+        .arg(R.y())
+        .arg(R.width())
+        .arg(R.height())
+        .toStdString();
 }
 
 QImage Picture(TPimPimFile& Document) {
@@ -556,7 +596,8 @@ TEST(VyrTextLabel, AutoSizeFitsTheCaptionOnlyOnTheDesignedForm) {
 // A label of 100 x 17 at (58, 73) on a page of 288 x 384 with a text of a million characters
 // records no more of it than its rectangle, or unclipped the page, can show: exactly what the same
 // label records with only that part for its caption, no glyph of it moved, no pixel changed from
-// the whole text drawn. A memo that does not grow wraps only the lines it shows.
+// the whole text drawn. A centred text is recorded whole, and shows as it does. A memo that does not
+// grow wraps only the lines it shows.
 TEST(VyrTextLabel, ALongTextRecordsOnlyWhatItsRectangleOrPageCanShow) {
     struct TCase {
         const char* Name;
@@ -583,13 +624,7 @@ TEST(VyrTextLabel, ALongTextRecordsOnlyWhatItsRectangleOrPageCanShow) {
         TBandPage P;
         auto* B = P.AddBand(QStringLiteral("Band1"), 70);
         B->SetColor(clWhite);
-        auto* L = AddLabel(P, B, QStringLiteral("Long"));
-        L->SetParentFont(false);
-        L->Font()->SetName(QStringLiteral("Arial"));
-        L->Font()->SetSize(10);
-        L->SetHorizontalAlign(C.Align);
-        L->SetClipType(C.Clip ? ctClip : ctNoClip);
-        L->SetRotateFont(C.Angle);
+        auto* L = LongTextLabel(P, B, C.Align, C.Clip, C.Angle);
         if (C.Memo) {
             L->SetWrapText(true);
             L->SetStretch(false);
@@ -597,19 +632,8 @@ TEST(VyrTextLabel, ALongTextRecordsOnlyWhatItsRectangleOrPageCanShow) {
             L->SetJustifyMemo(true);
             L->SetSuppressWhiteSpace(true);
         }
-        QString Text = Long;
-        if (C.Uneven) {
-            // A narrow character, then a wide one over and over: the widths cut from the two ends
-            // differ by the narrow one's width, which no number of wide ones makes up.
-            TMeasuringContext& M = *MeasuringContext();
-            M.Prepare(*L->Font(), 96);
-            const int Wide = M.TextWidth(u"m");
-            QChar Narrow;
-            for (QChar Ch : QStringLiteral("il.|!:;'"))
-                if (const int n = M.TextWidth(QString(Ch)); n % Wide > 1 && n % Wide < Wide - 1) Narrow = Ch;
-            ASSERT_FALSE(Narrow.isNull());
-            Text = Narrow + QString(999'999, u'm');
-        }
+        const QString Text = C.Uneven ? NoEvenCut(*L->Font(), 1'000'000) : Long;
+        ASSERT_FALSE(Text.isEmpty());
         auto Record = [&](const QString& Caption) {
             L->SetCaption(Caption);
             P.BeginDoc();
@@ -633,11 +657,12 @@ TEST(VyrTextLabel, ALongTextRecordsOnlyWhatItsRectangleOrPageCanShow) {
         }
         ASSERT_EQ(Texts.size(), 1);
         const QString Shown = Texts[0];
-        ASSERT_LE(Shown.size(), 1000);
-        EXPECT_TRUE(C.Align == laLeft    ? Text.startsWith(Shown)
-                    : C.Align == laRight ? Text.endsWith(Shown)
-                                         : Text.contains(Shown));
-        if (!C.Uneven) {
+        if (C.Align == laCenter) {
+            // Where a part of a centred text shows depends on the device that plays it.
+            EXPECT_TRUE(Shown == Text) << "recorded " << Shown.size() << " of " << Text.size();
+        } else {
+            ASSERT_LE(Shown.size(), 1000);
+            EXPECT_TRUE(C.Align == laLeft ? Text.startsWith(Shown) : Text.endsWith(Shown));
             EXPECT_EQ(Exported(*Record(Shown)), Calls);
         }
 
@@ -674,5 +699,131 @@ TEST(VyrTextLabel, ALongTextRecordsOnlyWhatItsRectangleOrPageCanShow) {
         const QImage Expected = Picture(*P.Document());
         ASSERT_FALSE(InkBounds(Expected).isEmpty());
         EXPECT_TRUE(Picture(*Whole) == Expected);
+    }
+}
+
+// A long caption recorded once and played on devices of 96, 150, 300 and 600 pixels per inch (a
+// screen, a PDF, a printer, a picture) shows on each what the whole caption shows there, and so
+// does the label drawn straight onto each of them. The two sides of the caption are of unequal
+// width, wide capitals before its middle and narrow letters after it: a part cut evenly in one
+// device's advances is uneven in another's, whose rounding makes the wide and the narrow letters
+// grow by different amounts. Left and right alignment still record only what shows.
+TEST(VyrTextLabel, ALongCaptionShowsOnEveryDeviceWhatTheWholeCaptionShowsThere) {
+    struct TCase {
+        const char* Name;
+        TVyrHorizontalAlign Align;
+        bool Clip;
+        int Angle;
+        bool Uneven; // a narrow character, then wide ones: drawn straight, no cut of it is even
+    };
+    const TCase Cases[] = {
+        {"centred, clipped", laCenter, true, 0, false},
+        {"centred over the page", laCenter, false, 0, false},
+        {"centred up the page", laCenter, false, 90, false},
+        {"centred, turned and clipped", laCenter, true, 90, false},
+        {"centred up the page, no even cut", laCenter, false, 90, true},
+        {"left, clipped", laLeft, true, 0, false},
+        {"right over the page", laRight, false, 0, false},
+        {"left up the page", laLeft, false, 90, false},
+        {"right, turned and clipped", laRight, true, 90, false},
+    };
+    static const char* const Wide[] = {"WOMBAT ", "MEMO ", "QUAY ", "HMM ", "OW ", "BOW-WOW ", "MAW "};
+    static const char* const Narrow[] = {"ill ", "it, ", "lilt ", "i.e. ", "fill; ", "l'if ", "tilt "};
+    QString Unequal;
+    for (int i = 0; Unequal.size() < 3'000; ++i)
+        Unequal += QLatin1String(Wide[(i * 5 + i / 7) % 7]);
+    for (int i = 0; Unequal.size() < 6'000; ++i)
+        Unequal += QLatin1String(Narrow[(i * 5 + i / 7) % 7]);
+    const int Resolutions[] = {96, 150, 300, 600};
+
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TBandPage P;
+        auto* B = P.AddBand(QStringLiteral("Band1"), 110);
+        B->SetColor(clWhite);
+        auto* L = LongTextLabel(P, B, C.Align, C.Clip, C.Angle);
+        if (C.Angle != 0) {
+            L->SetBounds(80, 5, 17, 100);
+            L->SetVerticalAlign(laMiddle);
+        }
+        // Longer than the search for an even cut reaches, which would otherwise end at the whole.
+        const QString Text = C.Uneven ? NoEvenCut(*L->Font(), 20'000) : Unequal;
+        ASSERT_FALSE(Text.isEmpty());
+        L->SetCaption(Text);
+        const TRect R = Bounds(48 + L->Left(), 68 + L->Top(), L->Width(), L->Height());
+
+        // The label as a band prints it into a document.
+        P.BeginDoc();
+        P.Page->Position(0, 20);
+        B->StartPrint();
+        B->Print(P.Page);
+        P.EndDoc();
+        const std::shared_ptr<TPimPimFile> Recorded = P.Document();
+        QStringList Texts;
+        Exported(*Recorded, &Texts);
+        ASSERT_EQ(Texts.size(), 1);
+        if (C.Align == laCenter)
+            EXPECT_TRUE(Texts[0] == Text) << "recorded " << Texts[0].size() << " of " << Text.size();
+        else
+            EXPECT_LE(Texts[0].size(), 1000);
+
+        // The label's text drawn as the label draws it, at a device's resolution: the anchor and the
+        // rectangle scaled as a player scales them, and the text whole or cut to what shows there.
+        auto Draw = [&](TPimCanvas& Canvas, int PPI, bool Whole) {
+            const auto S = [PPI](int v) { return MulDiv(v, PPI, 96); };
+            TRect Box = R;
+            Box.Left = S(R.Left);
+            Box.Top = S(R.Top);
+            Box.Right = Box.Left + S(R.Right - R.Left);
+            Box.Bottom = Box.Top + S(R.Bottom - R.Top);
+            int x = S(L->GetXSpot(R.Left));
+            int y = S(L->GetYSpot(R.Top));
+            TBrush Clear;
+            Clear.SetStyle(bsClear);
+            Canvas.SetFont(*L->Font());
+            Canvas.SetBrush(Clear);
+            Canvas.SetTextAlign(L->AlignFlags());
+            Canvas.SetFontAngle(C.Angle);
+            const QString Shown =
+                Whole ? Text : Canvas.ShownText(x, y, L->AlignFlags(), Text, C.Clip ? &Box : nullptr);
+            if (C.Clip)
+                Canvas.TextRect(Box, x, y, Shown);
+            else
+                Canvas.Textout(x, y, Shown);
+        };
+        // The whole caption recorded as it stands, at the label's own anchor.
+        P.BeginDoc();
+        Draw(*P.Page->Canvas(), 96, true);
+        P.EndDoc();
+        const std::shared_ptr<TPimPimFile> WholeCaption = P.Document();
+
+        for (const int PPI : Resolutions) {
+            SCOPED_TRACE(PPI);
+            auto Played = [PPI](TPimPimFile& Document) {
+                auto DC = DeviceContext::CreateImage(3 * PPI, 4 * PPI, PPI, PPI);
+                Document.PlayPage(DC.get(), 1);
+                DC->EndDoc();
+                return DC->Image()->copy();
+            };
+            auto Straight = [&](bool Whole) {
+                auto DC = DeviceContext::CreateImage(3 * PPI, 4 * PPI, PPI, PPI);
+                TPimCanvas Canvas;
+                Canvas.SetPixelsPerInchX(PPI);
+                Canvas.SetPixelsPerInchY(PPI);
+                Canvas.SetHandle(DC.get());
+                Draw(Canvas, PPI, Whole);
+                Canvas.SetHandle(nullptr);
+                DC->EndDoc();
+                return DC->Image()->copy();
+            };
+            const QImage Expected = Played(*WholeCaption);
+            ASSERT_FALSE(InkBounds(Expected).isEmpty());
+            const QImage Shown = Played(*Recorded);
+            EXPECT_TRUE(Shown == Expected) << "played, differs in " << Differing(Shown, Expected);
+            const QImage Drawn = Straight(false);
+            const QImage WholeDrawn = Straight(true);
+            ASSERT_FALSE(InkBounds(WholeDrawn).isEmpty());
+            EXPECT_TRUE(Drawn == WholeDrawn) << "drawn, differs in " << Differing(Drawn, WholeDrawn);
+        }
     }
 }
