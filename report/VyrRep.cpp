@@ -573,13 +573,10 @@ void TVyrReport::DefineProperties(TFiler* Filer) {
         {u"MLeft", &TVyrReport::FMLeft, -MaxControlPosition, MaxControlPosition},
     };
     for (const TIntProp& P : Ints) {
-        Filer->DefineProperty(
-            QString::fromUtf16(P.Name),
-            [this, &P](const QVariant& Value) {
-                CheckPropRange(Value.toLongLong(), P.Min, P.Max);
-                this->*P.Field = Value.toInt();
-            },
-            [this, &P] { return QVariant(this->*P.Field); }, true);
+        Filer->DefineIntegerProperty(
+            QString::fromUtf16(P.Name), P.Min, P.Max,
+            [this, &P](qint64 Value) { this->*P.Field = static_cast<int>(Value); },
+            [this, &P] { return qint64(this->*P.Field); }, true);
     }
     Filer->DefineProperty(
         QStringLiteral("SAlign"),
