@@ -1336,4 +1336,58 @@ TEST(PimDesigner, APasteRenamesOnlyThePastedComponentsAndTheReferencesToThem) {
     }
 }
 
+TEST(PimDesigner, AVariableLabelPastedIntoAFormWithoutItsVariableArrivesWithoutIt) {
+    TScriptedDialogs Dialogs;
+    Dialogs.SetUnscriptedAnswer(mrOk);
+    TDesignerWindow Window;
+    ASSERT_TRUE(Window.OpenFile(SourceFile("examples/orders.rep")));
+    Window.show();
+    auto Action = [&](const char* Text) {
+        for (QAction* A : Window.findChildren<QAction*>())
+            if (A->text() == QLatin1String(Text)) return A;
+        return static_cast<QAction*>(nullptr);
+    };
+    QAction* Copy = Action("&Copy");
+    QAction* Paste = Action("&Paste");
+    QAction* New = Action("&New");
+    ASSERT_TRUE(Copy && Paste && New);
+    TFormEditor& E = Window.Editor();
+    E.Designer()->SelectComponent(E.Root()->FindComponent("OrderLabel"));
+    FromEventLoop([&] { Copy->trigger(); });
+    const QString Copied = QGuiApplication::clipboard()->text();
+    ASSERT_TRUE(Copied.contains("Variable = IdVar")) << Copied.toStdString();
+
+    FromEventLoop([&] { New->trigger(); });
+    auto* Report = dynamic_cast<TVyrReport*>(E.AddComponent("TVyrReport", QPoint(10, 10)));
+    ASSERT_NE(Report, nullptr);
+    ASSERT_NE(Report->Page(), nullptr);
+    E.Designer()->SelectComponent(Report->Page()->Detail());
+    FromEventLoop([&] { Paste->trigger(); });
+    EXPECT_EQ(Dialogs.MessageCount(), 0) << Dialogs.Last().Text.toStdString();
+    auto* Pasted = dynamic_cast<TVyrvarlabel*>(E.Root()->FindComponent("OrderLabel"));
+    ASSERT_NE(Pasted, nullptr);
+    EXPECT_EQ(Pasted->Parent(), Report->Page()->Detail());
+    EXPECT_EQ(Pasted->Variable(), nullptr);
+    EXPECT_EQ(E.Designer()->GetSelections(), TDesignerSelections{Pasted});
+
+    // A stored form opened whole still refuses a reference to what it lacks, and says where.
+    QTemporaryDir Dir;
+    const QString Lacking = Dir.filePath("lacking.rep");
+    {
+        QString Text = QString::fromUtf8(Bytes(SourceFile("examples/orders.rep")));
+        const qsizetype Start = Text.indexOf(QLatin1String("      object IdVar: TVyrDBVar\n"));
+        ASSERT_GE(Start, 0);
+        Text.remove(Start, Text.indexOf(QLatin1String("      end\n"), Start) + 10 - Start);
+        QFile F(Lacking);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Text.toUtf8());
+    }
+    EXPECT_FALSE(Window.OpenFile(Lacking));
+    ASSERT_EQ(Dialogs.MessageCount(), 1);
+    EXPECT_EQ(
+        Dialogs.Last().Text,
+        QStringLiteral("Error reading OrderLabel.Variable on line 212 of %1: Cannot find component IdVar.")
+            .arg(Lacking));
+}
+
 } // namespace
