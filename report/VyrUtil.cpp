@@ -231,7 +231,8 @@ void TVyrRulerContainer::UpdateRulers() {
         TVyrRuler* R = FRulers[j];
         const TVyrBand* Band = Bands[j];
         R->SetVertical(true);
-        const int Top = Band->Top() + Border;
+        // A band stacked at the furthest place a control can take has its ruler there too.
+        const int Top = ClampControlPosition(int64_t(Band->Top()) + Border);
         int H = Band->Height();
         const bool Inside = Top >= 0 && Top < Height();
         if (Inside && Top + H > Height() - 1) H = Height() - 1 - Top;

@@ -1336,6 +1336,49 @@ TEST(PimDesigner, APasteRenamesOnlyThePastedComponentsAndTheReferencesToThem) {
     }
 }
 
+TEST(PimDesigner, WhatThePropertyListTakesSavesAndOpensAgainAndWhatItRefusesIsNamed) {
+    QTemporaryDir Dir;
+    const QString Saved = Dir.filePath("tall.rep");
+    TScriptedDialogs Dialogs;
+    Dialogs.SetUnscriptedAnswer(mrOk);
+    {
+        TDesignerWindow Window;
+        ASSERT_TRUE(Window.OpenFile(SourceFile("examples/orders.rep")));
+        Window.show();
+        TVyrBand* Detail = Find<TVyrReport>(Window.Editor().Root(), "OrdersReport")->Page()->Detail();
+        Window.Editor().Designer()->SelectComponent(Detail);
+        Window.Refresh();
+        QTreeWidget* List = Window.PropertyList();
+        // The highest band the list offers: the bands below it stand at the furthest place a
+        // control can take, and so do their rulers.
+        TypeValue(List, Window.FindPropertyItem({"Height"}), "1000000");
+        EXPECT_EQ(Detail->Height(), 1000000);
+        EXPECT_EQ(Dialogs.MessageCount(), 0) << Dialogs.Last().Text.toStdString();
+        const struct {
+            const char* Typed;
+            const char* Told;
+        } Refused[] = {
+            {"abc", "Invalid property value 'abc' for Height."},
+            {"99999999999999999999", "99999999999999999999 is not within the range 0..1000000."},
+        };
+        for (const auto& R : Refused) {
+            const int Before = Dialogs.MessageCount();
+            TypeValue(List, Window.FindPropertyItem({"Height"}), QString::fromLatin1(R.Typed));
+            ASSERT_EQ(Dialogs.MessageCount(), Before + 1) << R.Typed;
+            EXPECT_EQ(Dialogs.Last().Text, QString::fromLatin1(R.Told));
+            EXPECT_EQ(Detail->Height(), 1000000);
+        }
+        ASSERT_TRUE(Window.SaveFile(Saved));
+    }
+    TDesignerWindow Again;
+    const int Before = Dialogs.MessageCount();
+    ASSERT_TRUE(Again.OpenFile(Saved)) << Dialogs.Last().Text.toStdString();
+    EXPECT_EQ(Dialogs.MessageCount(), Before);
+    TVyrPage* Page = Find<TVyrReport>(Again.Editor().Root(), "OrdersReport")->Page();
+    EXPECT_EQ(Page->Detail()->Height(), 1000000);
+    EXPECT_EQ(Page->PageFoot()->Top(), MaxControlPosition);
+}
+
 TEST(PimDesigner, AVariableLabelPastedIntoAFormWithoutItsVariableArrivesWithoutIt) {
     TScriptedDialogs Dialogs;
     Dialogs.SetUnscriptedAnswer(mrOk);
