@@ -84,6 +84,11 @@ double TVyrUnitMaster::UnitToUnit(double Value, TVyrUnits From, TVyrUnits To) {
     return 0;
 }
 
+int VyrScaledInt(int Value, int M, int D) {
+    return int(std::clamp<int64_t>(ScaleLength(Value, M, D), std::numeric_limits<int>::min(),
+                                   std::numeric_limits<int>::max()));
+}
+
 int VyrRulerOffset(const TVyrPage* Page) {
     return Page->BorderStyle() == bsSingle ? 2 : 0;
 }

@@ -17,6 +17,7 @@
 #include "host/properties.h"
 #include "host/sqldataset.h"
 #include "host/storedforms.h"
+#include "orders_layout.h"
 #include "output/PimFile.h"
 #include "output/PimOut.h"
 #include "report/PimPage.h"
@@ -53,6 +54,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -1431,6 +1433,100 @@ TEST(PimDesigner, AVariableLabelPastedIntoAFormWithoutItsVariableArrivesWithoutI
         Dialogs.Last().Text,
         QStringLiteral("Error reading OrderLabel.Variable on line 212 of %1: Cannot find component IdVar.")
             .arg(Lacking));
+}
+
+// A length of 96 pixels per inch at Resolution, halves away from zero.
+qint64 At(int Length, int Resolution) {
+    const qint64 Product = qint64(Length) * Resolution;
+    return (Product >= 0 ? Product + 48 : Product - 48) / 96;
+}
+
+// The orders form, with a reserved space and an overlay band of its own, as a screen of Resolution
+// pixels per inch stores it: every position and size of the report scaled. The form's own box is no
+// part of the layout.
+QByteArray OrdersAt(int Resolution) {
+    QStringList Lines = QString::fromUtf8(Bytes(SourceFile("examples/orders.rep"))).split(u'\n');
+    const qsizetype Space = Lines.indexOf(QStringLiteral("        ReserveSpace.BandCount = 2"));
+    const qsizetype Guide =
+        Lines.indexOf(QStringLiteral("      object DataSourceGuide: TVyrDataSourceGuide"));
+    if (Space < 0 || Guide < Space) return {};
+    Lines.insert(Guide, QStringLiteral("      object OverlayBand: TVyrOverlayBand\n"
+                                       "        Left = 0\n"
+                                       "        Top = 0\n"
+                                       "        Width = 100\n"
+                                       "        Height = 40\n"
+                                       "        TopOffset = 100\n"
+                                       "        LeftOffset = 37\n"
+                                       "      end"));
+    Lines.insert(Space + 1, QStringLiteral("        ReserveSpace.Space = 20"));
+    Lines = Lines.join(u'\n').split(u'\n');
+    static const QRegularExpression Length(
+        QStringLiteral("^( +)(Left|Top|Width|Height|Font\\.Height|STop|SLeft|SWidth|SHeight|MTop|MLeft|"
+                       "TopOffset|LeftOffset|ReserveSpace\\.Space) = (-?[0-9]+)$"));
+    bool InReport = false;
+    for (QString& Line : Lines) {
+        if (Line.startsWith(QLatin1String("  object OrdersReport:"))) InReport = true;
+        if (!InReport) continue;
+        if (Line.trimmed() == QLatin1String("PixelsPerInch = 96"))
+            Line.replace(QLatin1String("96"), QString::number(Resolution));
+        const QRegularExpressionMatch M = Length.match(Line);
+        if (!M.hasMatch()) continue;
+        Line = M.captured(1) + M.captured(2) + QStringLiteral(" = ") +
+               QString::number(At(M.captured(3).toInt(), Resolution));
+    }
+    return Lines.join(u'\n').toUtf8();
+}
+
+TEST(PimDesigner, AFormStoredAtAnotherResolutionKeepsItsPrintedSizeThroughOpenAndSave) {
+    QTemporaryDir Dir;
+    ASSERT_EQ(Screen()->PixelsPerInch(), 96);
+    // The designer's form at 96 pixels per inch: the lengths each form below holds at its own
+    // resolution. Opened and saved, it stays as it is.
+    QByteArray At96;
+    for (int Round = 0; Round < 2; ++Round) {
+        const QString Name = Dir.filePath(QStringLiteral("at96-%1.rep").arg(Round));
+        {
+            QFile F(Name);
+            ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+            F.write(Round == 0 ? OrdersAt(96) : At96);
+        }
+        TFormEditor Editor;
+        Editor.Open(Name);
+        Editor.Save(Name);
+        if (Round == 1) {
+            EXPECT_EQ(Bytes(Name), At96);
+        }
+        At96 = Bytes(Name);
+    }
+    ASSERT_TRUE(At96.contains("    PixelsPerInch = 96\n"));
+    ASSERT_TRUE(At96.contains("        ReserveSpace.Space = 20\n"));
+    ASSERT_TRUE(At96.contains("        TopOffset = 100\n        LeftOffset = 37\n"));
+    for (const int Resolution : {300, 120}) {
+        SCOPED_TRACE(Resolution);
+        const QByteArray Stored = OrdersAt(Resolution);
+        const QString Name = Dir.filePath(QStringLiteral("at%1.rep").arg(Resolution));
+        {
+            QFile F(Name);
+            ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+            F.write(Stored);
+        }
+        // Run without a designer, the layout keeps the resolution it was made at.
+        {
+            RegisterOrdersClasses();
+            TOrdersForm Form;
+            DefineOrdersHandlers(&Form);
+            ReadComponentText(Stored, &Form);
+            EXPECT_EQ(Find<TVyrReport>(&Form, "OrdersReport")->PixelsPerInch(), Resolution);
+            EXPECT_EQ(Find<TVyrLabel>(&Form, "AmountLabel")->Left(), At(560, Resolution));
+        }
+        TFormEditor Editor;
+        Editor.Open(Name);
+        EXPECT_EQ(Find<TVyrReport>(Editor.Root(), "OrdersReport")->PixelsPerInch(), 96);
+        const QString Copy = Dir.filePath(QStringLiteral("at%1-saved.rep").arg(Resolution));
+        Editor.Save(Copy);
+        // Every length is back at 96 pixels per inch where it was: the same bytes.
+        EXPECT_EQ(Bytes(Copy).toStdString(), At96.toStdString());
+    }
 }
 
 } // namespace
