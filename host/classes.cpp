@@ -65,6 +65,30 @@ void TPersistent::AssignError(const TPersistent* Source) const {
 
 TFiler::~TFiler() = default;
 
+void TFiler::DefineIntegerProperty(const QString& Name, qint64 Min, qint64 Max,
+                                   const std::function<void(qint64)>& ReadData,
+                                   const std::function<qint64()>& WriteData, bool HasData) {
+    DefineProperty(
+        Name,
+        ReadData ? std::function<void(const QVariant&)>([ReadData, Min, Max](const QVariant& Value) {
+            switch (Value.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                break;
+            default:
+                throw EPropertyError(QStringLiteral("Invalid property value %s"), {Value.toString()});
+            }
+            CheckPropRange(Value.toLongLong(), Min, Max);
+            ReadData(Value.toLongLong());
+        })
+                 : nullptr,
+        WriteData ? std::function<QVariant()>([WriteData] { return QVariant(WriteData()); }) : nullptr,
+        HasData);
+}
+
 // TComponent
 
 struct TComponent::TMethods {

@@ -91,6 +91,11 @@ public:
                                 const std::function<QVariant()>& WriteData, bool HasData) = 0;
     virtual void DefineBinaryProperty(const QString& Name, const std::function<void(TStream&)>& ReadData,
                                       const std::function<void(TStream&)>& WriteData, bool HasData) = 0;
+    // An integer that takes Min..Max. A stored-form reader refuses any other stored value, naming it
+    // as written; otherwise it is a plain property whose value is a qint64.
+    virtual void DefineIntegerProperty(const QString& Name, qint64 Min, qint64 Max,
+                                       const std::function<void(qint64)>& ReadData,
+                                       const std::function<qint64()>& WriteData, bool HasData);
 
     // The inherited object that the stored values are compared with, when one is known.
     TPersistent* Ancestor() const { return FAncestor; }

@@ -60,6 +60,15 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (Resized) Resize();
 }
 
+void TControl::ChangeScale(int M, int D) {
+    if (M == D || M <= 0 || D <= 0) return;
+    SetBounds(ClampControlPosition(ScaleLength(FLeft, M, D)), ClampControlPosition(ScaleLength(FTop, M, D)),
+              ClampControlSize(ScaleLength(FWidth, M, D)), ClampControlSize(ScaleLength(FHeight, M, D)));
+    if (!FParentFont)
+        FFont->SetHeight(
+            int(std::clamp<int64_t>(ScaleLength(FFont->Height(), M, D), -MaxControlSize, MaxControlSize)));
+}
+
 QPoint TControl::ClientToParent(const QPoint& Point, const TWinControl* AParent) const {
     QPoint Result = Point;
     for (const TControl* C = this; C && C != AParent; C = C->FParent) {
@@ -451,6 +460,17 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     const bool Resized = AWidth != Width() || AHeight != Height();
     TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
     if (Resized) RequestAlign();
+}
+
+void TWinControl::ChangeScale(int M, int D) {
+    TControl::ChangeScale(M, D);
+    // A control may make or free others as it is sized; those that stay are scaled once each.
+    const std::vector<TControl*> Children = FControls;
+    std::vector<std::unique_ptr<TComponentRef<TControl>>> Alive;
+    for (TControl* C : Children)
+        Alive.push_back(std::make_unique<TComponentRef<TControl>>(C));
+    for (const auto& Ref : Alive)
+        if (TControl* C = Ref->Get(); C && C->Parent() == this) C->ChangeScale(M, D);
 }
 
 TControl* TWinControl::ControlAtPos(const QPoint& Pos) const {

@@ -68,6 +68,12 @@ constexpr int ClampControlPosition(int64_t Value) {
 constexpr int ClampControlSize(int64_t Value) {
     return int(std::clamp<int64_t>(Value, 0, MaxControlSize));
 }
+// A length at a resolution M/D times its own: Value × M ÷ D over a 64-bit product, halves away from
+// zero (D > 0), so that a length taken there and back comes home.
+constexpr int64_t ScaleLength(int Value, int M, int D) {
+    const int64_t Product = int64_t(Value) * M;
+    return (Product >= 0 ? Product + D / 2 : Product - D / 2) / D;
+}
 
 // A visible element without a window of its own: a parent, bounds, alignment, colour, font and
 // caption. Nothing is drawn here; Invalidate only tells the invalidation hook, which a designer
@@ -94,6 +100,10 @@ public:
     void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
     // Refuses bounds outside the limits above with EPropertyError, changing nothing.
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    // Takes the control to a resolution M/D times the one it was laid out at: its bounds and, unless
+    // it follows its parent's, its font's height, each brought within the limits. A container takes
+    // its controls along. What keeps its size at every resolution (a design tool) does nothing.
+    virtual void ChangeScale(int M, int D);
     QRect BoundsRect() const { return QRect(FLeft, FTop, FWidth, FHeight); }
     void SetBoundsRect(const QRect& Rect) { SetBounds(Rect.left(), Rect.top(), Rect.width(), Rect.height()); }
     virtual QRect ClientRect() const { return QRect(0, 0, FWidth, FHeight); }
@@ -247,6 +257,7 @@ public:
     void Realign();
 
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void ChangeScale(int M, int D) override;
 
     // Where the client area begins within the control (inside its border).
     virtual QPoint ClientOrigin() const { return QPoint(0, 0); }

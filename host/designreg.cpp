@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 #include <limits>
 #include <map>
 #include <typeindex>
@@ -262,8 +263,15 @@ void TPropertyEditor::SetVarValue(const QVariant& Value) {
     if (FDesigner) FDesigner->Modified();
 }
 
-void TPropertyEditor::InvalidValue() {
-    throw EPropertyError(QStringLiteral("Invalid property value"));
+void TPropertyEditor::InvalidValue(const QString& Value) const {
+    // The property as declared, after the nested objects that lead to it; a member of a set is a
+    // row of its own under the set's.
+    const QString Own = FInfo ? FInfo->Name : FPath.section(u'.', -1);
+    QString Property = FPath.contains(u'.') ? FPath.section(u'.', 0, -2) + u'.' + Own : Own;
+    if (const QString Name = GetName(); Name != Own) Property += u'.' + Name;
+    QString Shown = Value.trimmed();
+    if (Shown.size() > MaxShownValue) Shown = Shown.left(MaxShownValue) + QLatin1String("...");
+    throw EPropertyError(QStringLiteral("Invalid property value '%s' for %s"), {Shown, Property});
 }
 
 // Integer
@@ -288,18 +296,22 @@ void TIntegerProperty::GetValues(const TGetStrProc& Proc) {
 }
 
 void TIntegerProperty::SetValue(const QString& Value) {
+    const QString Text = Value.trimmed();
     bool Ok = false;
-    const qint64 N = Value.trimmed().toLongLong(&Ok);
+    const qint64 N = Text.toLongLong(&Ok);
     if (Ok) {
         SetVarValue(N);
         return;
     }
     if (const TEnumInfo* Names = GetPropInfo()->Enum)
-        if (auto Named = Names->Find(Value.trimmed())) {
+        if (auto Named = Names->Find(Text)) {
             SetVarValue(static_cast<qint64>(*Named));
             return;
         }
-    InvalidValue();
+    // Digits past the 64-bit integers are a number too large for the property, not a wrong word.
+    static const QRegularExpression Digits(QStringLiteral("^[-+]?[0-9]+$"));
+    if (Digits.match(Text).hasMatch()) PropRangeError(Text, GetPropInfo()->MinValue, GetPropInfo()->MaxValue);
+    InvalidValue(Value);
 }
 
 // Float
@@ -311,7 +323,7 @@ QString TFloatProperty::GetValue() {
 void TFloatProperty::SetValue(const QString& Value) {
     bool Ok = false;
     const double V = Value.trimmed().toDouble(&Ok);
-    if (!Ok) InvalidValue();
+    if (!Ok) InvalidValue(Value);
     SetVarValue(V);
 }
 
@@ -356,11 +368,11 @@ void TEnumProperty::SetValue(const QString& Value) {
         else if (SameName(Text, QStringLiteral("False")))
             SetVarValue(false);
         else
-            InvalidValue();
+            InvalidValue(Value);
         return;
     }
     auto V = GetPropInfo()->Enum->Find(Text);
-    if (!V) InvalidValue();
+    if (!V) InvalidValue(Value);
     SetVarValue(*V);
 }
 
@@ -391,7 +403,7 @@ public:
         else if (SameName(Value.trimmed(), QStringLiteral("False")))
             Bits &= ~(qint64(1) << FElement);
         else
-            InvalidValue();
+            InvalidValue(Value);
         SetVarValue(Bits);
     }
     QString GetName() const override { return FName; }
@@ -453,7 +465,7 @@ void TColorProperty::GetValues(const TGetStrProc& Proc) {
 
 void TColorProperty::SetValue(const QString& Value) {
     auto Color = StringToColor(Value.trimmed());
-    if (!Color) InvalidValue();
+    if (!Color) InvalidValue(Value);
     SetVarValue(static_cast<int>(*Color));
 }
 
@@ -483,8 +495,8 @@ QString TBinaryProperty::GetValue() {
     return QStringLiteral("(Binary)");
 }
 
-void TBinaryProperty::SetValue(const QString&) {
-    InvalidValue();
+void TBinaryProperty::SetValue(const QString& Value) {
+    InvalidValue(Value);
 }
 
 // Events
@@ -502,7 +514,7 @@ QString TMethodProperty::GetValue() {
 
 void TMethodProperty::SetValue(const QString& Value) {
     const QString Name = Value.trimmed();
-    if (!Name.isEmpty() && !IsValidIdent(Name)) InvalidValue();
+    if (!Name.isEmpty() && !IsValidIdent(Name)) InvalidValue(Value);
     try {
         SetVarValue(Name);
         return;
@@ -567,8 +579,8 @@ QString TClassProperty::GetValue() {
     return u'(' + ClassNameOf(*Info->ObjectType) + u')';
 }
 
-void TClassProperty::SetValue(const QString&) {
-    InvalidValue();
+void TClassProperty::SetValue(const QString& Value) {
+    InvalidValue(Value);
 }
 
 std::vector<std::unique_ptr<TPropertyEditor>> TClassProperty::GetProperties() {
@@ -621,7 +633,7 @@ void TComponentProperty::SetValue(const QString& Value) {
         return;
     }
     TComponent* Target = Designer() ? Designer()->GetComponent(Name) : nullptr;
-    if (!Target || !GetPropInfo()->Accepts(Target)) InvalidValue();
+    if (!Target || !GetPropInfo()->Accepts(Target)) InvalidValue(Value);
     SetComponentReference(Target);
 }
 
@@ -629,7 +641,7 @@ void TComponentProperty::SetValue(const QString& Value) {
 
 void TComponentNameProperty::SetValue(const QString& Value) {
     auto* Component = dynamic_cast<TComponent*>(GetComponent(0));
-    if (!Component || PropCount() != 1) InvalidValue();
+    if (!Component || PropCount() != 1) InvalidValue(Value);
     const QString Name = Value.trimmed();
     if (Name == Component->Name()) return;
     if (!IsValidIdent(Name))

@@ -386,8 +386,12 @@ bool SameValue(const TPropInfo& Info, const QVariant& A, const QVariant& B) {
 
 void CheckPropRange(qint64 Value, qint64 Min, qint64 Max) {
     if (Value >= Min && Value <= Max) return;
+    PropRangeError(QString::number(Value), Min, Max);
+}
+
+void PropRangeError(const QString& Value, qint64 Min, qint64 Max) {
     throw EPropertyError(QStringLiteral("%s is not within the range %s..%s"),
-                         {QString::number(Value), QString::number(Min), QString::number(Max)});
+                         {Value, QString::number(Min), QString::number(Max)});
 }
 
 void CheckFloatPropRange(double Value, double Min, double Max) {

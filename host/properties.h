@@ -111,6 +111,8 @@ class EPropertyError : public Exception {
 // Raises EPropertyError "N is not within the range Min..Max" for a Value outside Min..Max; setters
 // that refuse a value out of their range say it in the words that reading a stored form does.
 void CheckPropRange(qint64 Value, qint64 Min, qint64 Max);
+// The same refusal for a value given as text, as a stored form or a user wrote it.
+[[noreturn]] void PropRangeError(const QString& Value, qint64 Min, qint64 Max);
 // The same for a float; a value that is not a number is outside every range.
 void CheckFloatPropRange(double Value, double Min, double Max);
 

@@ -315,8 +315,10 @@ struct TValue {
     QString Text; // number text, string, identifier
     qint64 Int = 0;
     double Float = 0;
+    bool Huge = false; // vFloat: a whole number written with digits, past the 64-bit integers
     QStringList Items; // set names or list strings
     QByteArray Bytes;
+    QString Written; // the value as the form writes it, which refusals quote
 };
 
 struct TPropNode {
@@ -333,10 +335,12 @@ struct TObjNode {
     std::vector<TObjNode> Children;
 };
 
-// An error found while reading, with its message complete; turned into the public exception once
-// everything made has been freed.
+// An error found while reading; turned into the public exception once everything made has been
+// freed, when the name of the file it came from is known.
 struct TFormError {
-    QString Message;
+    QString Cause;
+    int Line = 0; // 0: the text as a whole
+    QString Path; // the object and property; empty: the text around them
     bool ClassNotFound = false;
 };
 
@@ -365,11 +369,15 @@ QString ShortenNames(const QString& Text) {
     return Result;
 }
 
-QString ErrorText(const QString& Cause, int Line, const QString& Path) {
-    const QString Shown = ShortenNames(Cause);
-    if (Path.isEmpty()) return QStringLiteral("Error on line %1: %2").arg(QString::number(Line), Shown);
-    return QStringLiteral("Error reading %1 on line %2: %3")
-        .arg(ShortenNames(Path), QString::number(Line), Shown);
+QString ErrorText(const TFormError& E, const QString& FileName) {
+    const QString Shown = ShortenNames(E.Cause);
+    if (E.Line <= 0)
+        return FileName.isEmpty() ? Shown : QStringLiteral("Error reading %1: %2").arg(FileName, Shown);
+    const QString Where = FileName.isEmpty()
+                              ? QString::number(E.Line)
+                              : QStringLiteral("%1 of %2").arg(QString::number(E.Line), FileName);
+    if (E.Path.isEmpty()) return QStringLiteral("Error on line %1: %2").arg(Where, Shown);
+    return QStringLiteral("Error reading %1 on line %2: %3").arg(ShortenNames(E.Path), Where, Shown);
 }
 
 class TParser {
@@ -393,9 +401,7 @@ private:
     char16_t Peek(qsizetype Ahead = 0) const {
         return FPos + Ahead < FText.size() ? FText[FPos + Ahead].unicode() : char16_t(0);
     }
-    [[noreturn]] void Fail(const QString& Cause) const {
-        throw TFormError{ErrorText(Cause, FLine, QString())};
-    }
+    [[noreturn]] void Fail(const QString& Cause) const { throw TFormError{Cause, FLine, QString(), false}; }
 
     void SkipBlanks() {
         while (!AtEnd()) {
@@ -498,6 +504,13 @@ private:
     }
 
     TValue ParseValue() {
+        const qsizetype Start = FPos;
+        TValue V = ParseBareValue();
+        V.Written = FText.mid(Start, FPos - Start);
+        return V;
+    }
+
+    TValue ParseBareValue() {
         TValue V;
         const char16_t c = Peek();
         if (c == u'\'' || c == u'#') {
@@ -643,12 +656,24 @@ private:
             const qsizetype HexStart = FPos;
             while (std::isxdigit(Peek() < 128 ? int(Peek()) : 0))
                 ++FPos;
-            bool Ok = false;
-            const quint64 U = FText.mid(HexStart, FPos - HexStart).toULongLong(&Ok, 16);
-            if (!Ok) Fail(QStringLiteral("Invalid number"));
-            V.Kind = TValue::vInteger;
-            V.Int = Negative ? -static_cast<qint64>(U) : static_cast<qint64>(U);
+            const QString Digits = FText.mid(HexStart, FPos - HexStart);
+            if (Digits.isEmpty()) Fail(QStringLiteral("Invalid number"));
             V.Text = FText.mid(Start, FPos - Start);
+            bool Ok = false;
+            const quint64 U = Digits.toULongLong(&Ok, 16);
+            constexpr quint64 Largest = quint64(std::numeric_limits<qint64>::max());
+            if (Ok && (U <= Largest || (Negative && U == Largest + 1))) {
+                V.Kind = TValue::vInteger;
+                V.Int = Negative ? qint64(0 - U) : qint64(U);
+                return;
+            }
+            // Digits past the 64-bit integers, as with decimal digits: a number no integer holds.
+            double Magnitude = 0;
+            for (const QChar Digit : Digits)
+                Magnitude = Magnitude * 16 + QString(Digit).toInt(nullptr, 16);
+            V.Kind = TValue::vFloat;
+            V.Huge = true;
+            V.Float = Negative ? -Magnitude : Magnitude;
             return;
         }
         bool IsFloat = false;
@@ -668,7 +693,10 @@ private:
             // Digits past the 64-bit integers: a large whole float, as earlier writers wrote one.
             if (!Ok) {
                 V.Float = V.Text.toDouble(&Ok);
-                if (Ok) V.Kind = TValue::vFloat;
+                if (Ok) {
+                    V.Kind = TValue::vFloat;
+                    V.Huge = true;
+                }
             }
         }
         if (!Ok) Fail(QStringLiteral("Invalid number"));
@@ -684,7 +712,8 @@ QString DecodeText(const QByteArray& Bytes) {
     if (View.startsWith("\xEF\xBB\xBF")) View = View.sliced(3);
     QStringDecoder Decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString Text = Decoder.decode(View);
-    if (Decoder.hasError()) throw TFormError{QStringLiteral("The form is not UTF-8 text")};
+    if (Decoder.hasError())
+        throw TFormError{QStringLiteral("The form is not UTF-8 text"), 0, QString(), false};
     return Text;
 }
 
@@ -724,49 +753,72 @@ QVariant ExtraValue(const TValue& V) {
     return QVariant();
 }
 
-[[noreturn]] void InvalidValue() {
-    throw EPropertyError(QStringLiteral("Invalid property value"));
+// A refusal quotes the value as the form writes it, its first line and no more than a name's length.
+QString ShownValue(const TValue& V) {
+    QString Shown = V.Written.section(u'\n', 0, 0);
+    if (Shown.endsWith(u'\r')) Shown.chop(1);
+    if (Shown.size() > MaxShownName) return Shown.left(MaxShownName) + QLatin1String("...");
+    return Shown;
+}
+
+[[noreturn]] void InvalidValue(const TValue& V) {
+    throw EPropertyError(QStringLiteral("Invalid property value %s"), {ShownValue(V)});
+}
+
+// The integer a stored value holds for a property that takes Min..Max, Names naming some of its
+// values. Every integer property of a form, published or extra, is read here: a number past the
+// range (past the 64-bit integers too) and anything that is no integer (a float, a string, a word)
+// are refused with the value as written.
+qint64 StoredInteger(const TValue& V, qint64 Min, qint64 Max, const TEnumInfo* Names = nullptr) {
+    qint64 N = 0;
+    if (V.Kind == TValue::vIdent && Names) {
+        const auto Named = Names->Find(V.Text);
+        if (!Named) throw EReadError(QStringLiteral("Cannot find %s in %s"), {V.Text, Names->TypeName()});
+        N = *Named;
+    } else if (V.Kind == TValue::vInteger) {
+        N = V.Int;
+    } else if (V.Kind == TValue::vFloat && V.Huge) {
+        PropRangeError(ShownValue(V), Min, Max);
+    } else {
+        InvalidValue(V);
+    }
+    if (N < Min || N > Max) PropRangeError(ShownValue(V), Min, Max);
+    return N;
 }
 
 // The stored value in the form Info's kind takes; CoercePropValue checks it further.
 QVariant PublishedValue(const TPropInfo& Info, const TValue& V) {
     switch (Info.Kind) {
     case pkInteger:
-        if (V.Kind == TValue::vInteger) return QVariant(V.Int);
-        if (V.Kind == TValue::vIdent && Info.Enum) {
-            auto N = Info.Enum->Find(V.Text);
-            if (!N) throw EReadError(QStringLiteral("Cannot find %s in %s"), {V.Text, Info.Enum->TypeName()});
-            return QVariant(static_cast<qint64>(*N));
-        }
-        InvalidValue();
+        return QVariant(StoredInteger(V, Info.MinValue, Info.MaxValue, Info.Enum));
     case pkFloat:
         if (V.Kind == TValue::vFloat) return QVariant(V.Float);
         if (const auto F = FloatWord(V)) return QVariant(*F);
         if (V.Kind == TValue::vInteger) return QVariant(double(V.Int));
-        InvalidValue();
+        InvalidValue(V);
     case pkBoolean:
         if (V.Kind == TValue::vIdent && V.Text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
             return QVariant(true);
         if (V.Kind == TValue::vIdent && V.Text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
             return QVariant(false);
-        InvalidValue();
+        InvalidValue(V);
     case pkString:
         if (V.Kind == TValue::vString) return QVariant(V.Text);
-        InvalidValue();
+        InvalidValue(V);
     case pkEnumeration:
         if (V.Kind == TValue::vIdent) return QVariant(Info.Enum->ValueOf(V.Text));
-        InvalidValue();
+        InvalidValue(V);
     case pkSet:
         if (V.Kind == TValue::vSet) {
             qint64 Bits = 0;
             for (const QString& Ident : V.Items) {
                 const int Bit = Info.Enum->ValueOf(Ident);
-                if (Bit < 0 || Bit > 62) InvalidValue();
+                if (Bit < 0 || Bit > 62) InvalidValue(V);
                 Bits |= qint64(1) << Bit;
             }
             return QVariant(Bits);
         }
-        InvalidValue();
+        InvalidValue(V);
     case pkColor:
         if (V.Kind == TValue::vIdent) {
             auto C = ColorNames().Find(V.Text);
@@ -774,20 +826,23 @@ QVariant PublishedValue(const TPropInfo& Info, const TValue& V) {
                 throw EReadError(QStringLiteral("Cannot find %s in %s"), {V.Text, QStringLiteral("TColor")});
             return QVariant(static_cast<qint64>(*C));
         }
-        if (V.Kind == TValue::vInteger) return QVariant(V.Int);
-        InvalidValue();
+        // A colour is 32 bits, read as signed or unsigned.
+        if (V.Kind == TValue::vInteger && V.Int >= std::numeric_limits<int32_t>::min() &&
+            V.Int <= std::numeric_limits<uint32_t>::max())
+            return QVariant(V.Int);
+        InvalidValue(V);
     case pkStrings:
         if (V.Kind == TValue::vList) return QVariant(V.Items);
-        InvalidValue();
+        InvalidValue(V);
     case pkBinary:
         if (V.Kind == TValue::vBinary) return QVariant(V.Bytes);
-        InvalidValue();
+        InvalidValue(V);
     case pkObject:
     case pkReference:
     case pkEvent:
         break;
     }
-    InvalidValue();
+    InvalidValue(V);
 }
 
 // Hands one stored value to the extra property of that name, if the object defines one.
@@ -802,11 +857,19 @@ public:
         Found = true;
         if (ReadData) ReadData(ExtraValue(FValue));
     }
+    void DefineIntegerProperty(const QString& Name, qint64 Min, qint64 Max,
+                               const std::function<void(qint64)>& ReadData, const std::function<qint64()>&,
+                               bool) override {
+        if (Found || Name.compare(FName, Qt::CaseInsensitive) != 0) return;
+        Found = true;
+        const qint64 Value = StoredInteger(FValue, Min, Max);
+        if (ReadData) ReadData(Value);
+    }
     void DefineBinaryProperty(const QString& Name, const std::function<void(TStream&)>& ReadData,
                               const std::function<void(TStream&)>&, bool) override {
         if (Found || Name.compare(FName, Qt::CaseInsensitive) != 0) return;
         Found = true;
-        if (FValue.Kind != TValue::vBinary) InvalidValue();
+        if (FValue.Kind != TValue::vBinary) InvalidValue(FValue);
         if (!ReadData) return;
         TMemoryStream Stream;
         Stream.Write(FValue.Bytes.constData(), FValue.Bytes.size());
@@ -868,6 +931,8 @@ struct TReader::TImpl {
     QString StoredRootName; // the root's name in the text, which may differ from the root's own
     std::function<QString(const QString&)> Rename;
     QHash<QString, QString> Renamed; // upper-cased stored name -> the name given instead
+    QString FileName;                // the file the text came from; empty: none
+    bool DropMissingReferences = false;
 
     explicit TImpl(TComponent* ARoot) : Root(ARoot) {
         for (int i = 0; i < Root->ComponentCount(); ++i)
@@ -875,8 +940,7 @@ struct TReader::TImpl {
     }
 
     [[noreturn]] static void Fail(const Exception& E, int Line, const QString& Path) {
-        throw TFormError{ErrorText(E.Message(), Line, Path),
-                         dynamic_cast<const EClassNotFound*>(&E) != nullptr};
+        throw TFormError{E.Message(), Line, Path, dynamic_cast<const EClassNotFound*>(&E) != nullptr};
     }
 
     TComponent* MakeObject(const TObjNode& Node, TComponent* Enclosing, TWinControl* TopParent) {
@@ -948,16 +1012,17 @@ struct TReader::TImpl {
             }
             switch (Info->Kind) {
             case pkObject:
-                InvalidValue();
+                InvalidValue(Prop.Value);
             case pkReference:
-                if (Prop.Value.Kind != TValue::vIdent) InvalidValue();
+                if (Prop.Value.Kind != TValue::vIdent) InvalidValue(Prop.Value);
                 if (SameName(Prop.Value.Text, QStringLiteral("nil")))
                     Info->Set(Object, QVariant::fromValue<TComponent*>(nullptr));
                 else
                     Fixups.push_back({Component, Object, Info, Prop.Value.Text, Prop.Line, Path});
                 return;
             case pkEvent: {
-                if (Prop.Value.Kind != TValue::vIdent || Prop.Value.Text.contains(u'.')) InvalidValue();
+                if (Prop.Value.Kind != TValue::vIdent || Prop.Value.Text.contains(u'.'))
+                    InvalidValue(Prop.Value);
                 for (TComponent* R = Root; R; R = R->Owner()) {
                     if (const std::any* Handler = R->MethodAddress(Prop.Value.Text)) {
                         BindEvent(Component, Object, *Info, R->MethodName(Prop.Value.Text), *Handler);
@@ -1007,6 +1072,8 @@ struct TReader::TImpl {
                     if (!Target && IsRootName(F.Target)) Target = Root;
                     if (!Target) Target = FindRoot(F.Target);
                 }
+                // A paste into another form brings references to what that form lacks: they stay unset.
+                if (DropMissingReferences && (!Target || !F.Info->Accepts(Target))) continue;
                 if (!Target) throw EReadError(QStringLiteral("Cannot find component %s"), {F.Target});
                 F.Info->Set(F.Object, CoercePropValue(*F.Info, QVariant::fromValue<TComponent*>(Target)));
             } catch (const Exception& E) {
@@ -1042,8 +1109,16 @@ struct TReader::TImpl {
         std::exception_ptr First;
         for (size_t i = 0; i < Loading.size(); ++i) {
             if (!Alive(i)) continue;
+            // Taken first: a Loaded may free its own object.
+            const QString Name = Loading[i]->Name();
             try {
                 Loading[i]->Loaded();
+            } catch (Exception& E) {
+                // The error keeps its class and says which form it came from.
+                if (!First && !FileName.isEmpty() && !dynamic_cast<const EAbort*>(&E))
+                    E.SetMessage(QStringLiteral("Error loading %1 of %2: %3")
+                                     .arg(ShortenNames(Name), FileName, E.Message()));
+                if (!First) First = std::current_exception();
             } catch (...) {
                 if (!First) First = std::current_exception();
             }
@@ -1066,9 +1141,9 @@ TReader::~TReader() = default;
 
 namespace {
 
-[[noreturn]] void RaiseFormError(const TFormError& E) {
-    if (E.ClassNotFound) throw EClassNotFound(E.Message);
-    throw EReadError(E.Message);
+[[noreturn]] void RaiseFormError(const TFormError& E, const QString& FileName) {
+    if (E.ClassNotFound) throw EClassNotFound(ErrorText(E, FileName));
+    throw EReadError(ErrorText(E, FileName));
 }
 
 } // namespace
@@ -1078,10 +1153,11 @@ void TReader::ReadRootComponent(const QByteArray& Text) {
     try {
         Nodes = TParser(DecodeText(Text)).ParseObjects(true);
     } catch (const TFormError& E) {
-        RaiseFormError(E);
+        RaiseFormError(E, FFileName);
     }
     const TObjNode& Node = Nodes.front();
     TImpl Impl(FRoot);
+    Impl.FileName = FFileName;
     Impl.StoredRootName = Node.Name;
     const QString OldName = FRoot->Name();
     const bool WasLoading = FRoot->HasState(csLoading);
@@ -1103,9 +1179,9 @@ void TReader::ReadRootComponent(const QByteArray& Text) {
     try {
         if (!FRoot->ClassNameIs(Node.ClassName) && !SameName(FRoot->DesignClassName(), Node.ClassName)) {
             if (!FRoot->HasState(csDesigning))
-                throw TFormError{ErrorText(QStringLiteral("The form holds a %1, not a %2")
-                                               .arg(Node.ClassName, FRoot->DesignClassName()),
-                                           Node.Line, Node.Name)};
+                throw TFormError{QStringLiteral("The form holds a %1, not a %2")
+                                     .arg(Node.ClassName, FRoot->DesignClassName()),
+                                 Node.Line, Node.Name};
             // A form being designed is no class of the program: it takes the class its stored form
             // declares, derived from the class it stood for until now.
             QStringList Ancestors = FRoot->DesignAncestors();
@@ -1130,7 +1206,7 @@ void TReader::ReadRootComponent(const QByteArray& Text) {
         Impl.FixUp();
     } catch (const TFormError& E) {
         Undo();
-        RaiseFormError(E);
+        RaiseFormError(E, FFileName);
     } catch (...) {
         Undo();
         throw;
@@ -1146,10 +1222,12 @@ std::vector<TComponent*> TReader::ReadComponents(const QByteArray& Text, TWinCon
     try {
         Nodes = TParser(DecodeText(Text)).ParseObjects(false);
     } catch (const TFormError& E) {
-        RaiseFormError(E);
+        RaiseFormError(E, FFileName);
     }
     TImpl Impl(FRoot);
     Impl.Rename = Rename;
+    Impl.FileName = FFileName;
+    Impl.DropMissingReferences = FDropMissingReferences;
     std::vector<TComponent*> Top;
     try {
         for (const TObjNode& Node : Nodes)
@@ -1157,7 +1235,7 @@ std::vector<TComponent*> TReader::ReadComponents(const QByteArray& Text, TWinCon
         Impl.FixUp();
     } catch (const TFormError& E) {
         Impl.Cleanup();
-        RaiseFormError(E);
+        RaiseFormError(E, FFileName);
     } catch (...) {
         Impl.Cleanup();
         throw;
@@ -1190,7 +1268,9 @@ void ReadComponentFile(const QString& FileName, TComponent* Root) {
         Text.resize(static_cast<qsizetype>(Stream.Size()));
         Stream.ReadBuffer(Text.data(), Text.size());
     }
-    ReadComponentText(Text, Root);
+    TReader Reader(Root);
+    Reader.SetFileName(FileName);
+    Reader.ReadRootComponent(Text);
 }
 
 // Loaded forms

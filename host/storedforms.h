@@ -69,13 +69,20 @@ private:
 // nested in (or, at the top, on the root when the root is a control container), and read; references
 // are fixed up once everything is read, then each object made gets Loaded and leaves its loading
 // state. Any error raises EReadError (EClassNotFound for an unknown class) whose message gives the
-// cause, the line and the object and property path; everything the reader made is freed then and
+// cause, the line and the object and property path, and the file when it is known; a refused value
+// is quoted as the form writes it. Everything the reader made is freed then and
 // the root keeps the components it had. An error raised by a Loaded comes out after every object made
 // has had its Loaded; the objects stay then.
 class TReader {
 public:
     explicit TReader(TComponent* Root);
     ~TReader();
+
+    // The file the text comes from: every error names it too, an error of a Loaded as well.
+    void SetFileName(const QString& Value) { FFileName = Value; }
+    // References to components the root does not have (or has of another class) are left unset
+    // instead of refused, as a paste into another form needs.
+    void SetDropMissingReferences(bool Value) { FDropMissingReferences = Value; }
 
     // A whole form: the root's own properties (its class must match) and all it holds. The root takes
     // the stored name when it has none, gets Loaded with the rest, and becomes a loaded form that
@@ -91,6 +98,8 @@ public:
 private:
     struct TImpl;
     TComponent* FRoot;
+    QString FFileName;
+    bool FDropMissingReferences = false;
 };
 
 // A whole form in memory and in files.

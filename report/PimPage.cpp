@@ -573,9 +573,9 @@ void TVyrPage::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TVyrPage::DefineProperties(TFiler* Filer) {
     TScrollBox::DefineProperties(Filer);
-    Filer->DefineProperty(
-        QStringLiteral("Order"), [this](const QVariant& Value) { FOrder = Value.toInt(); },
-        [this] { return QVariant(FOrder); }, true);
+    Filer->DefineIntegerProperty(
+        QStringLiteral("Order"), std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+        [this](qint64 Value) { FOrder = static_cast<int>(Value); }, [this] { return qint64(FOrder); }, true);
     // Older forms name the master data set; it comes from the data source now.
     Filer->DefineProperty(
         QStringLiteral("DataSet"), [](const QVariant&) {}, [] { return QVariant(); }, false);

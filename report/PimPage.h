@@ -85,6 +85,8 @@ public:
     TCheckBox* NewPageCheck() const { return FNewPageCheck; }
     TCheckBox* NewPageRepeatCheck() const { return FNewPageRepeatCheck; }
     TCheckBox* StretchCheck() const { return FStretchCheck; }
+    // The strip keeps its size when the form is scaled.
+    void ChangeScale(int, int) override {}
 
 private:
     friend class TVyrPage;

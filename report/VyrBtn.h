@@ -7,10 +7,12 @@
 class TVyrPageSetup;
 class TVyrReport;
 
-// The tool buttons the design companion puts on a report.
+// The tool buttons the design companion puts on a report; they keep their size when the form is
+// scaled.
 class TVyrNoScaleBtn : public TSpeedButton {
 public:
     using TSpeedButton::TSpeedButton;
+    void ChangeScale(int, int) override {}
 };
 
 enum TVyrBtnDest : uint8_t { bdPrinter, bdScreen, bdDefault };

@@ -319,6 +319,12 @@ void TVyrBand::Loaded() {
     FontChanged();
 }
 
+void TVyrBand::ChangeScale(int M, int D) {
+    TCustomPanel::ChangeScale(M, D);
+    if (M == D || M <= 0 || D <= 0) return;
+    FReserveSpace->SetSpace(VyrScaledInt(FReserveSpace->Space(), M, D));
+}
+
 void TVyrBand::Resize() {
     TCustomPanel::Resize();
     // SetBounds has the page arrange its bands; the labels that follow the band's height are told.

@@ -187,6 +187,8 @@ public:
     void BeforeDestruction() override;
     void Loaded() override;
     void Resize() override;
+    // The reserved space is a height of the layout and scales with it.
+    void ChangeScale(int M, int D) override;
 
     TVyrPrintWhenEvent OnPrintWhen;
     TVyrBandPrintEvent OnBeforePrint;
@@ -268,6 +270,8 @@ public:
     void SetLeftOffset(int Value) { FLeftOffset = Value; }
     bool UseMargins() const { return FUseMargins; }
     void SetUseMargins(bool Value) { FUseMargins = Value; }
+    // The offsets are a place on the page and scale with the layout.
+    void ChangeScale(int M, int D) override;
 
 protected:
     void InsertKind(TVyrPage* Page) override;

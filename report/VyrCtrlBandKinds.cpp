@@ -79,6 +79,13 @@ void TVyrOverlayBand::SetFirst(bool Value) {
     Reorder();
 }
 
+void TVyrOverlayBand::ChangeScale(int M, int D) {
+    TVyrBand::ChangeScale(M, D);
+    if (M == D || M <= 0 || D <= 0) return;
+    FTopOffset = VyrScaledInt(FTopOffset, M, D);
+    FLeftOffset = VyrScaledInt(FLeftOffset, M, D);
+}
+
 void TVyrOverlayBand::InsertKind(TVyrPage* Page) {
     Page->InsertOverLayBand(this);
 }

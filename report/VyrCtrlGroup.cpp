@@ -185,9 +185,9 @@ void TVyrGroup::Notification(TComponent* AComponent, TOperation Operation) {
 void TVyrGroup::DefineProperties(TFiler* Filer) {
     TControl::DefineProperties(Filer);
     // Read straight into the level: the group is renamed only when the page numbers its groups.
-    Filer->DefineProperty(
-        QStringLiteral("Level"), [this](const QVariant& Value) { FLevel = Value.toInt(); },
-        [this] { return QVariant(FLevel); }, true);
+    Filer->DefineIntegerProperty(
+        QStringLiteral("Level"), std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+        [this](qint64 Value) { FLevel = static_cast<int>(Value); }, [this] { return qint64(FLevel); }, true);
 }
 
 void TVyrGroup::BeforeDestruction() {

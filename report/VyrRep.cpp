@@ -582,13 +582,10 @@ void TVyrReport::DefineProperties(TFiler* Filer) {
         {u"MLeft", &TVyrReport::FMLeft, -MaxControlPosition, MaxControlPosition},
     };
     for (const TIntProp& P : Ints) {
-        Filer->DefineProperty(
-            QString::fromUtf16(P.Name),
-            [this, &P](const QVariant& Value) {
-                CheckPropRange(Value.toLongLong(), P.Min, P.Max);
-                this->*P.Field = Value.toInt();
-            },
-            [this, &P] { return QVariant(this->*P.Field); }, true);
+        Filer->DefineIntegerProperty(
+            QString::fromUtf16(P.Name), P.Min, P.Max,
+            [this, &P](qint64 Value) { this->*P.Field = static_cast<int>(Value); },
+            [this, &P] { return qint64(this->*P.Field); }, true);
     }
     Filer->DefineProperty(
         QStringLiteral("SAlign"),
@@ -615,7 +612,9 @@ void TVyrReport::DefineProperties(TFiler* Filer) {
 void TVyrReport::Loaded() {
     TScrollBox::Loaded();
     if (HasState(csDesigning)) {
-        SetPixelsPerInch(Screen()->PixelsPerInch());
+        const int ScreenPixelsPerInch = Screen()->PixelsPerInch();
+        if (FPixelsPerInch != ScreenPixelsPerInch) ChangeScale(ScreenPixelsPerInch, FPixelsPerInch);
+        SetPixelsPerInch(ScreenPixelsPerInch);
         if (FRepDesign) FRepDesign->SetMinMax();
         Invalidate();
         return;
@@ -627,6 +626,26 @@ void TVyrReport::Loaded() {
     }
     // The run waits until every component of the form has finished loading.
     if (FAutoRun) PostMessage(this, WM_VYR_AUTORUN);
+}
+
+void TVyrReport::ChangeScale(int M, int D) {
+    if (!HasState(csDesigning) || M == D || M <= 0 || D <= 0) return;
+    // Sizing the box keeps the box to restore to and the folded box's place; both scale too.
+    const int SLeft = ClampControlPosition(ScaleLength(FSLeft, M, D));
+    const int STop = ClampControlPosition(ScaleLength(FSTop, M, D));
+    const int SWidth = ClampControlSize(ScaleLength(FSWidth, M, D));
+    const int SHeight = ClampControlSize(ScaleLength(FSHeight, M, D));
+    const int MLeft = ClampControlPosition(ScaleLength(FMLeft, M, D));
+    const int MTop = ClampControlPosition(ScaleLength(FMTop, M, D));
+    TScrollBox::ChangeScale(M, D);
+    // A folded box has the same size at every resolution.
+    if (FMinimized) TScrollBox::SetBounds(Left(), Top(), 82, 44);
+    FSLeft = SLeft;
+    FSTop = STop;
+    FSWidth = SWidth;
+    FSHeight = SHeight;
+    FMLeft = MLeft;
+    FMTop = MTop;
 }
 
 void TVyrReport::WndProc(TMessage& Message) {

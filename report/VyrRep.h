@@ -235,7 +235,12 @@ public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void DefineProperties(TFiler* Filer) override;
+    // At design time the layout takes the screen's resolution: a form stored at another one is
+    // scaled to it first (ChangeScale), so that it keeps its printed size.
     void Loaded() override;
+    // Scales the report, the design box it restores to and all it holds, at design time only: at
+    // run time the layout keeps the resolution it was made at.
+    void ChangeScale(int M, int D) override;
     void WndProc(TMessage& Message) override;
     void CheckDelete() override;
     void BeforeDestruction() override;

@@ -84,6 +84,11 @@ double TVyrUnitMaster::UnitToUnit(double Value, TVyrUnits From, TVyrUnits To) {
     return 0;
 }
 
+int VyrScaledInt(int Value, int M, int D) {
+    return int(std::clamp<int64_t>(ScaleLength(Value, M, D), std::numeric_limits<int>::min(),
+                                   std::numeric_limits<int>::max()));
+}
+
 int VyrRulerOffset(const TVyrPage* Page) {
     return Page->BorderStyle() == bsSingle ? 2 : 0;
 }
@@ -231,7 +236,8 @@ void TVyrRulerContainer::UpdateRulers() {
         TVyrRuler* R = FRulers[j];
         const TVyrBand* Band = Bands[j];
         R->SetVertical(true);
-        const int Top = Band->Top() + Border;
+        // A band stacked at the furthest place a control can take has its ruler there too.
+        const int Top = ClampControlPosition(int64_t(Band->Top()) + Border);
         int H = Band->Height();
         const bool Inside = Top >= 0 && Top < Height();
         if (Inside && Top + H > Height() - 1) H = Height() - 1 - Top;

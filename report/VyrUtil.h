@@ -27,6 +27,10 @@ public:
     double UnitToUnit(double Value, TVyrUnits From, TVyrUnits To);
 };
 
+// A length of the layout that has no limits of its own (an overlay's offset, a reserved space) at
+// a resolution M/D times its own, within the 32-bit integers.
+int VyrScaledInt(int Value, int M, int D);
+
 // How far a page's bands stand right of and below its edge: the page's frame.
 int VyrRulerOffset(const TVyrPage* Page);
 
@@ -56,6 +60,8 @@ public:
     void UpdateHair(int Position);
     // The panel with its bevels, the scale and the mark.
     void Paint() override;
+    // The ruler is never scaled: it measures the layout at the report's own resolution.
+    void ChangeScale(int, int) override {}
 
 private:
     void PaintScale();
@@ -96,6 +102,7 @@ public:
     TVyrRuler* RulerAtPosition(int Position) const;
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    void ChangeScale(int, int) override {}
 
 private:
     std::vector<TVyrRuler*> FRulers; // owned

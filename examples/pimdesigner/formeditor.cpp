@@ -447,8 +447,10 @@ std::vector<TComponent*> TFormEditor::Paste() {
         else if (auto* Control = dynamic_cast<TControl*>(Selected.front()); Control && Control->Parent())
             Parent = Control->Parent();
     }
-    const std::vector<TComponent*> Pasted =
-        TReader(FRoot.get()).ReadComponents(Copied.join(u'\n').toUtf8(), Parent, Fresh);
+    // Copied from another form, a label may name a variable this form lacks: it comes without it.
+    TReader Reader(FRoot.get());
+    Reader.SetDropMissingReferences(true);
+    const std::vector<TComponent*> Pasted = Reader.ReadComponents(Copied.join(u'\n').toUtf8(), Parent, Fresh);
     DeliverPostedMessages();
     FDesigner->SetSelections(Pasted);
     FDesigner->Modified();

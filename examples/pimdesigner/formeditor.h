@@ -84,7 +84,8 @@ public:
     void CopySelection();
     void CutSelection();
     // Pastes into the selected container (or the one that holds the selected control); names that
-    // the form already has are made new.
+    // the form already has are made new, and references to components the form lacks are left
+    // unset.
     std::vector<TComponent*> Paste();
     // Frees the selected components; a component that refuses keeps its place and says why.
     void DeleteSelection();

@@ -17,11 +17,17 @@
 #include "report/VyrText.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 
 QString TToolAction::Text() const {
@@ -322,6 +328,7 @@ private:
     void RunTheToolReports();
     void RunTheReport();
     void SaveTheForm(const QString& SaveAs);
+    void TakeWhatTheFormsHold();
 
     TDesignerWindow& FWindow;
     TFormEditor& FEditor;
@@ -509,6 +516,86 @@ void TSession::SaveTheForm(const QString& SaveAs) {
     }
 }
 
+// The highest detail band the property list offers, saved and opened again; a value the list refuses,
+// which it names; a variable label pasted into a new form that lacks its variable, which it arrives
+// without. Each form is saved and opened again.
+void TSession::TakeWhatTheFormsHold() {
+    auto TypeProperty = [this](const QString& Name, const QString& Text) {
+        Step(QStringLiteral("property list: %1 = %2").arg(Name, Text));
+        QTreeWidget* List = FWindow.PropertyList();
+        QTreeWidgetItem* Row = FWindow.FindPropertyItem({Name});
+        if (!Row) return Fault(QStringLiteral("property list: no row ") + Name);
+        List->scrollToItem(Row);
+        DoubleClickView(List->viewport(), QPoint(List->header()->sectionPosition(1) + 10,
+                                                 List->visualItemRect(Row).center().y()));
+        auto* Edit = List->viewport()->findChild<QLineEdit*>();
+        if (!Edit) return Fault(QStringLiteral("property list: %1 opened no editor").arg(Name));
+        Edit->selectAll();
+        PressKey(Edit, Qt::Key_Delete);
+        QKeyEvent Typed(QEvent::KeyPress, 0, Qt::NoModifier, Text);
+        QApplication::sendEvent(Edit, &Typed);
+        PressKey(Edit, Qt::Key_Return);
+        HandlePendingEvents();
+    };
+    auto Trigger = [this](const QString& Text) {
+        Step(QStringLiteral("menu ") + QString(Text).remove(u'&'));
+        for (QAction* Action : FWindow.findChildren<QAction*>())
+            if (Action->text() == Text) return FromEventLoop([Action] { Action->trigger(); });
+        Fault(QStringLiteral("no menu entry ") + Text);
+    };
+    TVyrBand* Detail = FTools->Page()->Detail();
+    FEditor.Designer()->SelectComponent(Detail);
+    FWindow.Refresh();
+    const qsizetype Told = FAnswers.Texts.size();
+    TypeProperty(QStringLiteral("Height"), QStringLiteral("1000000"));
+    Expect(Detail->Height() == 1000000, QStringLiteral("the detail band did not take 1000000"));
+    TypeProperty(QStringLiteral("Height"), QStringLiteral("abc"));
+    const QStringList Shown = FAnswers.Texts.mid(Told);
+    Expect(Shown == QStringList{QStringLiteral("Invalid property value 'abc' for Height.")},
+           QStringLiteral("the property list told: ") + Shown.join(QStringLiteral(" / ")));
+    QTemporaryDir Dir;
+    auto SaveAndOpen = [&](const QString& Name) {
+        const QString Saved = Dir.filePath(Name);
+        Step(QStringLiteral("save and open again ") + Saved);
+        if (!FWindow.SaveFile(Saved)) return Fault(QStringLiteral("cannot save ") + Saved);
+        try {
+            TFormEditor Reread;
+            Reread.Open(Saved);
+        } catch (const Exception& E) {
+            Fault(QStringLiteral("%1 does not open again: %2").arg(Name, E.Message()));
+        }
+    };
+    SaveAndOpen(QStringLiteral("tall.rep"));
+
+    const TVyrvarlabel* Copied = nullptr;
+    for (int i = 0; i < FEditor.Root()->ComponentCount() && !Copied; ++i)
+        if (auto* Label = dynamic_cast<TVyrvarlabel*>(FEditor.Root()->Components(i));
+            Label && Label->Variable())
+            Copied = Label;
+    if (!Copied) return Fault(QStringLiteral("no variable label to copy"));
+    const QString Name = Copied->Name();
+    FEditor.Designer()->SelectComponent(const_cast<TVyrvarlabel*>(Copied));
+    Trigger(QStringLiteral("&Copy"));
+    Trigger(QStringLiteral("&New"));
+    FWindow.ArmClass(QStringLiteral("TVyrReport"));
+    ClickView(FWindow.FormView(), QPoint(20, 20));
+    HandlePendingEvents();
+    TVyrReport* Report = nullptr;
+    for (int i = 0; i < FEditor.Root()->ComponentCount() && !Report; ++i)
+        Report = dynamic_cast<TVyrReport*>(FEditor.Root()->Components(i));
+    if (!Report || !Report->Page() || !Report->Page()->Detail())
+        return Fault(QStringLiteral("the palette made no report with a page on the new form"));
+    FEditor.Designer()->SelectComponent(Report->Page()->Detail());
+    const qsizetype Before = FAnswers.Texts.size();
+    Trigger(QStringLiteral("&Paste"));
+    auto* Pasted = dynamic_cast<TVyrvarlabel*>(FEditor.Root()->FindComponent(Name));
+    Expect(FAnswers.Texts.size() == Before,
+           QStringLiteral("the paste told: ") + FAnswers.Texts.mid(Before).join(QStringLiteral(" / ")));
+    Expect(Pasted && !Pasted->Variable() && Pasted->Parent() == Report->Page()->Detail(),
+           QStringLiteral("%1 was not pasted without its variable").arg(Name));
+    SaveAndOpen(QStringLiteral("pasted.rep"));
+}
+
 QStringList TSession::Run(const QString& FileName, const QString& SaveAs) {
     Step(QStringLiteral("open ") + FileName);
     if (!FWindow.OpenFile(FileName)) return {QStringLiteral("cannot open ") + FileName};
@@ -523,6 +610,7 @@ QStringList TSession::Run(const QString& FileName, const QString& SaveAs) {
     RunTheToolReports();
     RunTheReport();
     SaveTheForm(SaveAs);
+    TakeWhatTheFormsHold();
     return FFaults;
 }
 

@@ -19,6 +19,7 @@
 #include "report/VyrRep.h"
 #include "report/VyrVar.h"
 
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
@@ -189,10 +190,14 @@ TEST(ToolWindows, AnAfternoonsWorkOnTheOrdersFormThroughTheWindowsFindsNoFault) 
         RunDesignerSession(Window, SourceFile("examples/orders.rep"), Dir.filePath("orders.rep"),
                            [&](const QString& Step) { Steps << Step; });
     EXPECT_EQ(Faults, QStringList());
-    // It went all the way: run, with a delete tried meanwhile, and save.
+    // It went all the way: run, with a delete tried meanwhile, save, and the forms made after it
+    // saved and opened again.
     EXPECT_TRUE(Steps.contains(QStringLiteral("during the run: BandList DetailBandSub: Delete1")));
     EXPECT_TRUE(Steps.contains(QStringLiteral("renamed column: clist status -> flist")));
-    EXPECT_EQ(Steps.value(Steps.size() - 1), QStringLiteral("save ") + Dir.filePath("orders.rep"));
+    EXPECT_TRUE(Steps.contains(QStringLiteral("save ") + Dir.filePath("orders.rep")));
+    EXPECT_TRUE(
+        Steps.filter(QRegularExpression(QStringLiteral("^save and open again .*/pasted\\.rep$"))).size() == 1)
+        << Steps.join(u'\n').toStdString();
 }
 
 TEST(PimDesigner, ADirectoryOpenedAsAFormOrADocumentIsRefusedWithItsPath) {

@@ -17,6 +17,7 @@
 #include "host/properties.h"
 #include "host/sqldataset.h"
 #include "host/storedforms.h"
+#include "orders_layout.h"
 #include "output/PimFile.h"
 #include "output/PimOut.h"
 #include "report/PimPage.h"
@@ -53,6 +54,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -1334,6 +1336,197 @@ TEST(PimDesigner, APasteRenamesOnlyThePastedComponentsAndTheReferencesToThem) {
         EXPECT_EQ(Copy->AlignHorizontal(), Label->AlignHorizontal());
         EXPECT_EQ(Copy->DataFormat()->SuppressNulls(), Label->DataFormat()->SuppressNulls());
         EXPECT_EQ(Host.GetSelections(), Pasted);
+    }
+}
+
+TEST(PimDesigner, WhatThePropertyListTakesSavesAndOpensAgainAndWhatItRefusesIsNamed) {
+    QTemporaryDir Dir;
+    const QString Saved = Dir.filePath("tall.rep");
+    TScriptedDialogs Dialogs;
+    Dialogs.SetUnscriptedAnswer(mrOk);
+    {
+        TDesignerWindow Window;
+        ASSERT_TRUE(Window.OpenFile(SourceFile("examples/orders.rep")));
+        Window.show();
+        TVyrBand* Detail = Find<TVyrReport>(Window.Editor().Root(), "OrdersReport")->Page()->Detail();
+        Window.Editor().Designer()->SelectComponent(Detail);
+        Window.Refresh();
+        QTreeWidget* List = Window.PropertyList();
+        // The highest band the list offers: the bands below it stand at the furthest place a
+        // control can take, and so do their rulers.
+        TypeValue(List, Window.FindPropertyItem({"Height"}), "1000000");
+        EXPECT_EQ(Detail->Height(), 1000000);
+        EXPECT_EQ(Dialogs.MessageCount(), 0) << Dialogs.Last().Text.toStdString();
+        const struct {
+            const char* Typed;
+            const char* Told;
+        } Refused[] = {
+            {"abc", "Invalid property value 'abc' for Height."},
+            {"99999999999999999999", "99999999999999999999 is not within the range 0..1000000."},
+        };
+        for (const auto& R : Refused) {
+            const int Before = Dialogs.MessageCount();
+            TypeValue(List, Window.FindPropertyItem({"Height"}), QString::fromLatin1(R.Typed));
+            ASSERT_EQ(Dialogs.MessageCount(), Before + 1) << R.Typed;
+            EXPECT_EQ(Dialogs.Last().Text, QString::fromLatin1(R.Told));
+            EXPECT_EQ(Detail->Height(), 1000000);
+        }
+        ASSERT_TRUE(Window.SaveFile(Saved));
+    }
+    TDesignerWindow Again;
+    const int Before = Dialogs.MessageCount();
+    ASSERT_TRUE(Again.OpenFile(Saved)) << Dialogs.Last().Text.toStdString();
+    EXPECT_EQ(Dialogs.MessageCount(), Before);
+    TVyrPage* Page = Find<TVyrReport>(Again.Editor().Root(), "OrdersReport")->Page();
+    EXPECT_EQ(Page->Detail()->Height(), 1000000);
+    EXPECT_EQ(Page->PageFoot()->Top(), MaxControlPosition);
+}
+
+TEST(PimDesigner, AVariableLabelPastedIntoAFormWithoutItsVariableArrivesWithoutIt) {
+    TScriptedDialogs Dialogs;
+    Dialogs.SetUnscriptedAnswer(mrOk);
+    TDesignerWindow Window;
+    ASSERT_TRUE(Window.OpenFile(SourceFile("examples/orders.rep")));
+    Window.show();
+    auto Action = [&](const char* Text) {
+        for (QAction* A : Window.findChildren<QAction*>())
+            if (A->text() == QLatin1String(Text)) return A;
+        return static_cast<QAction*>(nullptr);
+    };
+    QAction* Copy = Action("&Copy");
+    QAction* Paste = Action("&Paste");
+    QAction* New = Action("&New");
+    ASSERT_TRUE(Copy && Paste && New);
+    TFormEditor& E = Window.Editor();
+    E.Designer()->SelectComponent(E.Root()->FindComponent("OrderLabel"));
+    FromEventLoop([&] { Copy->trigger(); });
+    const QString Copied = QGuiApplication::clipboard()->text();
+    ASSERT_TRUE(Copied.contains("Variable = IdVar")) << Copied.toStdString();
+
+    FromEventLoop([&] { New->trigger(); });
+    auto* Report = dynamic_cast<TVyrReport*>(E.AddComponent("TVyrReport", QPoint(10, 10)));
+    ASSERT_NE(Report, nullptr);
+    ASSERT_NE(Report->Page(), nullptr);
+    E.Designer()->SelectComponent(Report->Page()->Detail());
+    FromEventLoop([&] { Paste->trigger(); });
+    EXPECT_EQ(Dialogs.MessageCount(), 0) << Dialogs.Last().Text.toStdString();
+    auto* Pasted = dynamic_cast<TVyrvarlabel*>(E.Root()->FindComponent("OrderLabel"));
+    ASSERT_NE(Pasted, nullptr);
+    EXPECT_EQ(Pasted->Parent(), Report->Page()->Detail());
+    EXPECT_EQ(Pasted->Variable(), nullptr);
+    EXPECT_EQ(E.Designer()->GetSelections(), TDesignerSelections{Pasted});
+
+    // A stored form opened whole still refuses a reference to what it lacks, and says where.
+    QTemporaryDir Dir;
+    const QString Lacking = Dir.filePath("lacking.rep");
+    {
+        QString Text = QString::fromUtf8(Bytes(SourceFile("examples/orders.rep")));
+        const qsizetype Start = Text.indexOf(QLatin1String("      object IdVar: TVyrDBVar\n"));
+        ASSERT_GE(Start, 0);
+        Text.remove(Start, Text.indexOf(QLatin1String("      end\n"), Start) + 10 - Start);
+        QFile F(Lacking);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Text.toUtf8());
+    }
+    EXPECT_FALSE(Window.OpenFile(Lacking));
+    ASSERT_EQ(Dialogs.MessageCount(), 1);
+    EXPECT_EQ(
+        Dialogs.Last().Text,
+        QStringLiteral("Error reading OrderLabel.Variable on line 212 of %1: Cannot find component IdVar.")
+            .arg(Lacking));
+}
+
+// A length of 96 pixels per inch at Resolution, halves away from zero.
+qint64 At(int Length, int Resolution) {
+    const qint64 Product = qint64(Length) * Resolution;
+    return (Product >= 0 ? Product + 48 : Product - 48) / 96;
+}
+
+// The orders form, with a reserved space and an overlay band of its own, as a screen of Resolution
+// pixels per inch stores it: every position and size of the report scaled. The form's own box is no
+// part of the layout.
+QByteArray OrdersAt(int Resolution) {
+    QStringList Lines = QString::fromUtf8(Bytes(SourceFile("examples/orders.rep"))).split(u'\n');
+    const qsizetype Space = Lines.indexOf(QStringLiteral("        ReserveSpace.BandCount = 2"));
+    const qsizetype Guide =
+        Lines.indexOf(QStringLiteral("      object DataSourceGuide: TVyrDataSourceGuide"));
+    if (Space < 0 || Guide < Space) return {};
+    Lines.insert(Guide, QStringLiteral("      object OverlayBand: TVyrOverlayBand\n"
+                                       "        Left = 0\n"
+                                       "        Top = 0\n"
+                                       "        Width = 100\n"
+                                       "        Height = 40\n"
+                                       "        TopOffset = 100\n"
+                                       "        LeftOffset = 37\n"
+                                       "      end"));
+    Lines.insert(Space + 1, QStringLiteral("        ReserveSpace.Space = 20"));
+    Lines = Lines.join(u'\n').split(u'\n');
+    static const QRegularExpression Length(
+        QStringLiteral("^( +)(Left|Top|Width|Height|Font\\.Height|STop|SLeft|SWidth|SHeight|MTop|MLeft|"
+                       "TopOffset|LeftOffset|ReserveSpace\\.Space) = (-?[0-9]+)$"));
+    bool InReport = false;
+    for (QString& Line : Lines) {
+        if (Line.startsWith(QLatin1String("  object OrdersReport:"))) InReport = true;
+        if (!InReport) continue;
+        if (Line.trimmed() == QLatin1String("PixelsPerInch = 96"))
+            Line.replace(QLatin1String("96"), QString::number(Resolution));
+        const QRegularExpressionMatch M = Length.match(Line);
+        if (!M.hasMatch()) continue;
+        Line = M.captured(1) + M.captured(2) + QStringLiteral(" = ") +
+               QString::number(At(M.captured(3).toInt(), Resolution));
+    }
+    return Lines.join(u'\n').toUtf8();
+}
+
+TEST(PimDesigner, AFormStoredAtAnotherResolutionKeepsItsPrintedSizeThroughOpenAndSave) {
+    QTemporaryDir Dir;
+    ASSERT_EQ(Screen()->PixelsPerInch(), 96);
+    // The designer's form at 96 pixels per inch: the lengths each form below holds at its own
+    // resolution. Opened and saved, it stays as it is.
+    QByteArray At96;
+    for (int Round = 0; Round < 2; ++Round) {
+        const QString Name = Dir.filePath(QStringLiteral("at96-%1.rep").arg(Round));
+        {
+            QFile F(Name);
+            ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+            F.write(Round == 0 ? OrdersAt(96) : At96);
+        }
+        TFormEditor Editor;
+        Editor.Open(Name);
+        Editor.Save(Name);
+        if (Round == 1) {
+            EXPECT_EQ(Bytes(Name), At96);
+        }
+        At96 = Bytes(Name);
+    }
+    ASSERT_TRUE(At96.contains("    PixelsPerInch = 96\n"));
+    ASSERT_TRUE(At96.contains("        ReserveSpace.Space = 20\n"));
+    ASSERT_TRUE(At96.contains("        TopOffset = 100\n        LeftOffset = 37\n"));
+    for (const int Resolution : {300, 120}) {
+        SCOPED_TRACE(Resolution);
+        const QByteArray Stored = OrdersAt(Resolution);
+        const QString Name = Dir.filePath(QStringLiteral("at%1.rep").arg(Resolution));
+        {
+            QFile F(Name);
+            ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+            F.write(Stored);
+        }
+        // Run without a designer, the layout keeps the resolution it was made at.
+        {
+            RegisterOrdersClasses();
+            TOrdersForm Form;
+            DefineOrdersHandlers(&Form);
+            ReadComponentText(Stored, &Form);
+            EXPECT_EQ(Find<TVyrReport>(&Form, "OrdersReport")->PixelsPerInch(), Resolution);
+            EXPECT_EQ(Find<TVyrLabel>(&Form, "AmountLabel")->Left(), At(560, Resolution));
+        }
+        TFormEditor Editor;
+        Editor.Open(Name);
+        EXPECT_EQ(Find<TVyrReport>(Editor.Root(), "OrdersReport")->PixelsPerInch(), 96);
+        const QString Copy = Dir.filePath(QStringLiteral("at%1-saved.rep").arg(Resolution));
+        Editor.Save(Copy);
+        // Every length is back at 96 pixels per inch where it was: the same bytes.
+        EXPECT_EQ(Bytes(Copy).toStdString(), At96.toStdString());
     }
 }
 

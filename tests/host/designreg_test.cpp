@@ -56,7 +56,9 @@ TEST_F(DesignRegistry, EditorsByKindShowListsTakeTypedValuesAndKeepTheOldValueOn
 
     auto Margin = GetPropertyEditor(&D, Button, "margin");
     Margin->SetValue(" 12");
-    EXPECT_EQ(Refusal(*Margin, "twelve"), "Invalid property value");
+    EXPECT_EQ(Refusal(*Margin, "twelve"), "Invalid property value 'twelve' for Margin");
+    EXPECT_EQ(Refusal(*Margin, " 99999999999999999999"),
+              "99999999999999999999 is not within the range -2147483648..2147483647");
     EXPECT_EQ(Button->Margin(), 12);
     EXPECT_EQ(D.Modifieds, 1);
 
@@ -64,12 +66,12 @@ TEST_F(DesignRegistry, EditorsByKindShowListsTakeTypedValuesAndKeepTheOldValueOn
     EXPECT_EQ(Kind->Values().size(), 11);
     Kind->SetValue("BKOK");
     EXPECT_EQ(Kind->GetValue(), "bkOK");
-    EXPECT_EQ(Refusal(*Kind, "bkNothing"), "Invalid property value");
+    EXPECT_EQ(Refusal(*Kind, "bkNothing"), "Invalid property value 'bkNothing' for Kind");
     auto Cancel = GetPropertyEditor(&D, Button, "Cancel");
     EXPECT_EQ(Cancel->Values(), (QStringList{"False", "True"}));
     Cancel->SetValue("true");
     EXPECT_TRUE(Button->Cancel());
-    EXPECT_EQ(Refusal(*Cancel, "maybe"), "Invalid property value");
+    EXPECT_EQ(Refusal(*Cancel, "maybe"), "Invalid property value 'maybe' for Cancel");
 
     // A nested object and its properties, a set with its members, a colour and named integers.
     auto Font = GetPropertyEditor(&D, Button, "Font");
@@ -89,7 +91,9 @@ TEST_F(DesignRegistry, EditorsByKindShowListsTakeTypedValuesAndKeepTheOldValueOn
     EXPECT_EQ(Color->GetValue(), "clRed");
     Color->SetValue("$00123456");
     EXPECT_EQ(Button->Font()->Color(), TColor(0x123456));
-    EXPECT_EQ(Refusal(*Color, "reddish"), "Invalid property value");
+    EXPECT_EQ(Refusal(*Color, "reddish"), "Invalid property value 'reddish' for Font.Color");
+    EXPECT_EQ(Refusal(*Style->GetProperties()[1], "maybe"),
+              "Invalid property value 'maybe' for Font.Style.fsItalic");
     EXPECT_EQ(GetPropertyEditor(&D, Button, "Font.Charset")->GetValue(), "DEFAULT_CHARSET");
 
     // An event keeps a name the form defines no handler for while designed, and binds one it does.
@@ -102,7 +106,7 @@ TEST_F(DesignRegistry, EditorsByKindShowListsTakeTypedValuesAndKeepTheOldValueOn
     Click->SetValue("go");
     Button->OnClick(Button);
     EXPECT_EQ(Clicked, 1);
-    EXPECT_EQ(Refusal(*Click, "1go"), "Invalid property value");
+    EXPECT_EQ(Refusal(*Click, "1go"), "Invalid property value '1go' for OnClick");
     EXPECT_EQ(Click->GetValue(), "Go");
 }
 
@@ -122,7 +126,7 @@ TEST_F(DesignRegistry, AReferenceListsItsClassAcrossModulesAndTheNearestRegistra
     Ref->SetValue("module1.shared");
     EXPECT_EQ(Source->DataSet(), Shared);
     EXPECT_EQ(Ref->GetValue(), "Module1.Shared");
-    EXPECT_EQ(Refusal(*Ref, "Src1"), "Invalid property value");
+    EXPECT_EQ(Refusal(*Ref, "Src1"), "Invalid property value 'Src1' for DataSet");
     EXPECT_EQ(Source->DataSet(), Shared);
     Ref->SetValue("Local");
     EXPECT_EQ(Source->DataSet(), Local);

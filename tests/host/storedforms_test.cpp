@@ -1,6 +1,8 @@
 #include "host/controls.h"
 #include "host/storedforms.h"
 #include "host/streams.h"
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -116,10 +118,20 @@ public:
     }
 };
 
+// Refuses to load, as a Loaded that finds its values do not fit together does.
+class TFormTestRefuser : public TFormTestBox {
+public:
+    using TFormTestBox::TFormTestBox;
+    void Loaded() override {
+        TFormTestBox::Loaded();
+        throw EPropertyError(QStringLiteral("The number does not fit"));
+    }
+};
+
 namespace {
 
 const bool FormTestDeclared = [] {
-    RegisterClasses<TFormTestBox, TFormTestItem, TFormTestStubborn, TFormTestFreer>();
+    RegisterClasses<TFormTestBox, TFormTestItem, TFormTestStubborn, TFormTestFreer, TFormTestRefuser>();
     DeclareProperties<TFormTestSpace>()
         .Reference(
             "Band", [](const TFormTestSpace& S) { return S.Band; },
@@ -505,7 +517,7 @@ TEST_F(StoredForms, EachErrorNamesItsCauseLineAndPathAndLeavesTheRootAsItWas) {
         {"    Flag = True\n", "    Bogus = True\n",
          "Error reading Box1.Bogus on line 21: Property Bogus does not exist"},
         {"    Space.Count = 3\n", "    Space.Count = 'three'\n",
-         "Error reading Box1.Space.Count on line 31: Invalid property value"},
+         "Error reading Box1.Space.Count on line 31: Invalid property value 'three'"},
         {"    Buddy = Box1\n", "    Buddy = Nobody\n",
          "Error reading Box2.Buddy on line 60: Cannot find component Nobody"},
         {"    Buddy = Box1\n", "    Buddy = Item1\n",
@@ -551,6 +563,80 @@ TEST_F(StoredForms, EachErrorNamesItsCauseLineAndPathAndLeavesTheRootAsItWas) {
         EXPECT_FALSE(Root.HasState(csLoading | csReading));
         EXPECT_EQ(FindRoot(QStringLiteral("Form1")), nullptr);
         EXPECT_EQ(Keep->LoadedCalls, 0);
+    }
+}
+
+TEST_F(StoredForms, AnIntegerIsReadOnlyWithinItsRangeAsWrittenAndAnErrorOfAFileNamesTheFile) {
+    QTemporaryDir Dir;
+    auto Form = MakeForm();
+    const QString Good = QString::fromUtf8(WriteComponentText(Form.get()));
+    const QString File = Dir.filePath(QStringLiteral("box.dfm"));
+    struct TCase {
+        QString Find;
+        QString Replace;
+        QString Message; // %1: the file
+    };
+    const std::vector<TCase> Cases = {
+        // Past the 64-bit integers, in digits or in hexadecimal, and past the property's range.
+        {"    Number = 1000\n", "    Number = 99999999999999999999\n",
+         "Error reading Box1.Number on line 19 of %1: 99999999999999999999 is not within the range 0..1000"},
+        {"    Number = 1000\n", "    Number = $FFFFFFFFFFFFFFFF\n",
+         "Error reading Box1.Number on line 19 of %1: $FFFFFFFFFFFFFFFF is not within the range 0..1000"},
+        {"    Number = 1000\n", "    Number = -$8000000000000001\n",
+         "Error reading Box1.Number on line 19 of %1: -$8000000000000001 is not within the range 0..1000"},
+        {"    Space.Count = 3\n", "    Space.Count = 4294967299\n",
+         "Error reading Box1.Space.Count on line 31 of %1: 4294967299 is not within the range "
+         "-2147483648..2147483647"},
+        {"    Font.Height = -11\n", "    Font.Height = -99999999999999999999\n",
+         "Error reading Box1.Font.Height on line 15 of %1: -99999999999999999999 is not within the range "
+         "-1000000..1000000"},
+        // No integer at all: each as the form holds it.
+        {"    Number = 1000\n", "    Number = 12.7\n",
+         "Error reading Box1.Number on line 19 of %1: Invalid property value 12.7"},
+        {"    Number = 1000\n", "    Number = True\n",
+         "Error reading Box1.Number on line 19 of %1: Invalid property value True"},
+        {"    Number = 1000\n", "    Number = NAN\n",
+         "Error reading Box1.Number on line 19 of %1: Invalid property value NAN"},
+        {"    Number = 1000\n", "    Number = -INF\n",
+         "Error reading Box1.Number on line 19 of %1: Invalid property value -INF"},
+        {"    Number = 1000\n", "    Number = 'abc'\n",
+         "Error reading Box1.Number on line 19 of %1: Invalid property value 'abc'"},
+        {"    Flag = True\n", "    Flag = 1\n",
+         "Error reading Box1.Flag on line 21 of %1: Invalid property value 1"},
+        {"    Color = clRed\n", "    Color = 4294967296\n",
+         "Error reading Box1.Color on line 12 of %1: Invalid property value 4294967296"},
+        // The text around the objects, and a Loaded that refuses.
+        {"    Ratio = 0.1\n", "    Ratio = 0.1.2\n", "Error on line 20 of %1: Invalid number"},
+        {"", "", "Error reading %1: The form is not UTF-8 text"},
+        {"  object Box2: TFormTestBox\n", "  object Box2: TFormTestRefuser\n",
+         "Error loading Box2 of %1: The number does not fit"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Replace.toStdString());
+        QString Text = Good;
+        ASSERT_TRUE(Text.contains(C.Find));
+        if (!C.Find.isEmpty()) Text.replace(Text.indexOf(C.Find), C.Find.size(), C.Replace);
+        {
+            QFile F(File);
+            ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+            // No find: a byte that UTF-8 has no place for, ahead of the form.
+            F.write((C.Find.isEmpty() ? QByteArray("\xFF") : QByteArray()) + Text.toUtf8());
+        }
+        TFormTestForm Root(nullptr);
+        DefineMethod<void(TFormTestBox*, bool&)>(&Root, QStringLiteral("Box1Check"),
+                                                 [](TFormTestBox*, bool&) {});
+        const QString Expected = C.Message.arg(File);
+        try {
+            ReadComponentFile(File, &Root);
+            ADD_FAILURE() << "no error";
+        } catch (const EReadError& E) {
+            EXPECT_EQ(E.Message(), Expected);
+        } catch (const EPropertyError& E) {
+            // A Loaded's own error keeps its class.
+            EXPECT_TRUE(C.Replace.contains(QLatin1String("Refuser")));
+            EXPECT_EQ(E.Message(), Expected);
+        }
+        ResetStoredForms();
     }
 }
 

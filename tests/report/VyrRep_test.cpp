@@ -278,6 +278,80 @@ TEST(VyrReport, SmallFormIsWrittenExactly) {
                                                        "end\n");
 }
 
+TEST(VyrReport, TheReportsAndPagesStoredIntegersAreIntegersOfTheirRangeOrRefusedNamingTheFile) {
+    RegisterReportTestClasses();
+    ResetStoredForms();
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("small.rep"));
+    const QString Good = QStringLiteral("object Small: TReportTestForm\n"
+                                        "  object Report1: TVyrReport\n"
+                                        "    PixelsPerInch = 96\n"
+                                        "    STop = 0\n"
+                                        "    SLeft = 0\n"
+                                        "    SWidth = 800\n"
+                                        "    SHeight = 400\n"
+                                        "    MTop = 0\n"
+                                        "    MLeft = 0\n"
+                                        "    object ReportPage: TVyrGrouppage\n"
+                                        "      Order = 3\n"
+                                        "      object DetailBand: TVyrBand\n"
+                                        "        Width = 100\n"
+                                        "      end\n"
+                                        "    end\n"
+                                        "  end\n"
+                                        "end\n");
+    const struct {
+        const char* Line;
+        const char* Value;
+        const char* Refusal; // empty: taken
+    } Cases[] = {
+        {"PixelsPerInch", "99999999999999999999", "99999999999999999999 is not within the range 1..10000"},
+        {"PixelsPerInch", "'abc'", "Invalid property value 'abc'"},
+        {"PixelsPerInch", "NAN", "Invalid property value NAN"},
+        {"PixelsPerInch", "300", ""},
+        {"STop", "12.7", "Invalid property value 12.7"},
+        {"SLeft", "True", "Invalid property value True"},
+        {"SWidth", "4294967392", "4294967392 is not within the range 0..1000000"},
+        {"SHeight", "-INF", "Invalid property value -INF"},
+        {"MTop", "$100000000", "$100000000 is not within the range -1000000..1000000"},
+        {"MLeft", "1e3", "Invalid property value 1e3"},
+        {"MLeft", "-1000000", ""},
+        {"Order", "99999999999999999999",
+         "99999999999999999999 is not within the range -2147483648..2147483647"},
+        {"Order", "'1'", "Invalid property value '1'"},
+        {"Order", "-2147483648", ""},
+        {"Width", "99999999999999999999", "99999999999999999999 is not within the range 0..1000000"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 = %2").arg(QLatin1String(C.Line), QLatin1String(C.Value)).toStdString());
+        QStringList Lines = Good.split(u'\n');
+        qsizetype At = 0;
+        while (!Lines[At].trimmed().startsWith(QLatin1String(C.Line) + QStringLiteral(" = ")))
+            ++At;
+        Lines[At] = Lines[At].left(Lines[At].indexOf(u'=') + 2) + QLatin1String(C.Value);
+        {
+            QFile F(File);
+            ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+            F.write(Lines.join(u'\n').toUtf8());
+        }
+        TReportTestForm Form;
+        const QString Object = At < 9    ? QStringLiteral("Report1")
+                               : At < 11 ? QStringLiteral("ReportPage")
+                                         : QStringLiteral("DetailBand");
+        try {
+            ReadComponentFile(File, &Form);
+            EXPECT_STREQ(C.Refusal, "");
+        } catch (const EReadError& E) {
+            EXPECT_EQ(E.Message(), QStringLiteral("Error reading %1.%2 on line %3 of %4: %5")
+                                       .arg(Object, QLatin1String(C.Line), QString::number(At + 1), File,
+                                            QLatin1String(C.Refusal)));
+        }
+        ClearPostedMessages();
+        ResetStoredForms();
+    }
+}
+
 TEST(VyrReport, OlderFormsAndBadIdentifiersAreReadAsTheyDeserve) {
     RegisterReportTestClasses();
     ResetStoredForms();
