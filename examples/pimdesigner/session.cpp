@@ -293,21 +293,14 @@ QString TToolWindows::State(const TToolAction& Action) const {
 
 namespace {
 
-class TSession {
+class TSession : TSessionRecord {
 public:
     TSession(TDesignerWindow& Window, std::function<void(const QString&)> Log)
-        : FWindow(Window), FEditor(Window.Editor()), FLog(std::move(Log)) {}
+        : TSessionRecord(std::move(Log)), FWindow(Window), FEditor(Window.Editor()) {}
 
     QStringList Run(const QString& FileName, const QString& SaveAs);
 
 private:
-    void Step(const QString& Text) {
-        if (FLog) FLog(Text);
-    }
-    void Fault(const QString& Text) { FFaults << Text; }
-    void Expect(bool Holds, const QString& Text) {
-        if (!Holds) Fault(Text);
-    }
     // What an action must come to: done (a menu's entry offered and chosen), and the menu freed only
     // after its own events.
     void Check(const TMenuChoice& Choice, const QString& What);
@@ -322,9 +315,7 @@ private:
 
     TDesignerWindow& FWindow;
     TFormEditor& FEditor;
-    std::function<void(const QString&)> FLog;
     std::unique_ptr<TToolWindows> FTools;
-    QStringList FFaults;
 };
 
 void TSession::Check(const TMenuChoice& Choice, const QString& What) {
@@ -458,7 +449,7 @@ QStringList TSession::Run(const QString& FileName, const QString& SaveAs) {
     RunTheToolReports();
     RunTheReport();
     SaveTheForm(SaveAs);
-    return FFaults;
+    return Faults();
 }
 
 } // namespace
