@@ -102,6 +102,8 @@ void TPimPrinter::LoadPages(TPimFile* PimFile, int StartPage, int EndPage) {
 
     try {
         FPageNumber = StartPage;
+        FCopyNumber = 1;
+        FCopies = std::max(Copies, 1);
         Status();
         Output.BeginDoc();
         Doc->SetHorzScale(100);
@@ -112,6 +114,8 @@ void TPimPrinter::LoadPages(TPimFile* PimFile, int StartPage, int EndPage) {
         int LastDuplex = -1;
         while (Page <= EndPage) {
             FPageNumber = Page;
+            FCopyNumber = Copy + 1;
+            FCopies = std::max(Copies, 1);
             Status();
             if (!FAbortPrinting && !FStopPrinting) {
                 if (DuplexNewJob && LastDuplex != -1) {
