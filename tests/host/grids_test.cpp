@@ -1,9 +1,9 @@
 #include "host/exceptions.h"
-#include "host/forms.h"
 #include "host/grids.h"
 #include "host/paintpass.h"
 #include "support/devices.h"
 #include "support/paintlog.h"
+#include "support/reportfixture.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -129,11 +129,7 @@ TEST(StringGrid, PaintsTheShownCellsThroughItsHandlerAndALeftPressChoosesTheRow)
 }
 
 TEST(StringGrid, WhatAHandlerRaisesWhenQtScrollsTheViewGoesToTheApplicationsHandler) {
-    QStringList Errors;
-    Application()->OnException = [&](TComponent*, const Exception& E) { Errors << E.Message(); };
-    struct TPutBack {
-        ~TPutBack() { Application()->OnException = nullptr; }
-    } PutBack;
+    TToldErrors Errors;
     TGrid G;
     G.Grid.OnTopLeftChanged = [&](TComponent*) {
         throw Exception(QStringLiteral("Row %1 may not be the top row").arg(G.Grid.TopRow()));
@@ -147,6 +143,6 @@ TEST(StringGrid, WhatAHandlerRaisesWhenQtScrollsTheViewGoesToTheApplicationsHand
     auto* Bar = View->findChild<QScrollBar*>();
     ASSERT_NE(Bar, nullptr);
     Bar->setValue(5);
-    EXPECT_EQ(Errors, (QStringList{QStringLiteral("Row 3 may not be the top row"),
-                                   QStringLiteral("Row 5 may not be the top row")}));
+    EXPECT_EQ(Errors.Messages, (QStringList{QStringLiteral("Row 3 may not be the top row"),
+                                            QStringLiteral("Row 5 may not be the top row")}));
 }

@@ -9,6 +9,7 @@
 #include "support/devices.h"
 #include "support/fakeprinter.h"
 #include "support/pixelprobe.h"
+#include "support/reportfixture.h"
 #include "viewer/PimPrev.h"
 
 #include <QApplication>
@@ -409,11 +410,7 @@ TEST_F(PimPreview, PrintsAPageRangeAndRefusesASecondRunWhileOneGoesOn) {
 }
 
 TEST_F(PimPreview, ResizedThroughQtItKeepsThePageWithinAControlsSizeAndLetsNoErrorThroughQt) {
-    QStringList Errors;
-    Application()->OnException = [&](TComponent*, const Exception& E) { Errors << E.Message(); };
-    struct TPutBack {
-        ~TPutBack() { Application()->OnException = nullptr; }
-    } PutBack;
+    TToldErrors Errors;
     QWidget Window;
     auto* Layout = new QVBoxLayout(&Window);
     Layout->setContentsMargins(0, 0, 0, 0);
@@ -430,12 +427,12 @@ TEST_F(PimPreview, ResizedThroughQtItKeepsThePageWithinAControlsSizeAndLetsNoErr
     P.SetPimZoom(azWidth);
     Window.resize(5000, 400); // the layout resizes the scroll area through Qt
     EXPECT_EQ(P.Width(), 5000);
-    EXPECT_EQ(Errors, QStringList());
+    EXPECT_EQ(Errors.Messages, QStringList());
     EXPECT_EQ(P.PaintBox()->Height(), MaxControlSize); // the page is far taller than that
     EXPECT_EQ(P.VertScrollBar().Range, MaxControlSize);
 
     // What a handler of the preview raises while Qt resizes it reaches the application's handler.
     P.OnResize = [](TComponent*) { throw Exception(QStringLiteral("The preview takes no other size")); };
     Window.resize(700, 400);
-    EXPECT_EQ(Errors, QStringList{QStringLiteral("The preview takes no other size")});
+    EXPECT_EQ(Errors.Messages, QStringList{QStringLiteral("The preview takes no other size")});
 }

@@ -11,6 +11,7 @@
 #include "output/PimStr.h"
 #include "output/PimXport.h"
 #include "support/fakeprinter.h"
+#include "support/reportfixture.h"
 #include "support/scripteddialogs.h"
 #include "uidriver.h"
 #include "viewer/PimDest.h"
@@ -46,10 +47,6 @@
 #include <QToolButton>
 #include <QWindow>
 #include <gtest/gtest.h>
-
-static void PrintTo(const QString& S, std::ostream* Out) {
-    *Out << '"' << S.toStdString() << '"';
-}
 
 namespace {
 
@@ -432,15 +429,6 @@ TEST_F(Viewer, ATypeChangeGivesTheNameTheTypesExtension) {
     EXPECT_EQ(PimTypeChangeFileName(QStringLiteral("/a/report.txt"), 1), QStringLiteral("/a/report.pim"));
 }
 
-// The application's handler keeps the messages of what it is handed while the object lives.
-struct TKeptErrors {
-    TKeptErrors() {
-        Application()->OnException = [this](TComponent*, const Exception& E) { Messages << E.Message(); };
-    }
-    ~TKeptErrors() { Application()->OnException = nullptr; }
-    QStringList Messages;
-};
-
 QByteArray FileBytes(const QString& FileName) {
     QFile F(FileName);
     return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
@@ -457,7 +445,7 @@ QString LoadError(const QString& FileName) {
 }
 
 TEST_F(Viewer, AnErrorWhileQtResizesTheWindowGoesToTheApplicationsHandler) {
-    TKeptErrors Errors;
+    TToldErrors Errors;
     TPimViewer* V = Open(MakeDocument(1));
     // A paper a millimetre wide and as long as a printer takes, fitted to the width: its page is
     // far taller than a control may be.
