@@ -38,8 +38,9 @@ $(BUILD_FUZZ)/build.ninja: CMakeLists.txt | deps fuzz-deps
 test: deps $(BUILD_TEST)/build.ninja $(BUILD_REL)/build.ninja
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	cd $(BUILD_TEST) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
-	cmake --build $(BUILD_REL) -j $(JOBS) --target pimdesigner
+	cmake --build $(BUILD_REL) -j $(JOBS) --target pimdesigner pimview pimsample
 	bash tools/designer-session.sh $(BUILD_REL)
+	bash tools/viewer-session.sh $(BUILD_REL)
 
 demo: deps $(BUILD_REL)/build.ninja
 	cmake --build $(BUILD_REL) -j $(JOBS) --target orders pimsample pimview pimdesigner

@@ -103,8 +103,10 @@ protected:
     void resizeEvent(QResizeEvent* Event) override {
         QWidget::resizeEvent(Event);
         if (!FForm) return;
-        FForm->SetBounds(FForm->Left(), FForm->Top(), width(), height());
-        PlaceListBoxWidgets(FForm);
+        CallEventHandler(FForm, [this] {
+            FForm->SetBounds(FForm->Left(), FForm->Top(), width(), height());
+            PlaceListBoxWidgets(FForm);
+        });
     }
 };
 

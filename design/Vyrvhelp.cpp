@@ -53,9 +53,11 @@ TVyrVarHelp::TVyrVarHelp(TComponent* AOwner) : TCustomForm(AOwner), FDialog(std:
     SetBounds(0, 0, Width, HelpHeight);
     CenterOnScreen(D);
 
-    QObject::connect(FExitButton, &QPushButton::clicked, [this] { ExitButtonClick(); });
+    QObject::connect(FExitButton, &QPushButton::clicked,
+                     [this] { CallEventHandler(this, [this] { ExitButtonClick(); }); });
     // Escape closes the help as the button does.
-    QObject::connect(D, &QDialog::rejected, [this] { ExitButtonClick(); });
+    QObject::connect(D, &QDialog::rejected,
+                     [this] { CallEventHandler(this, [this] { ExitButtonClick(); }); });
 }
 
 TVyrVarHelp::~TVyrVarHelp() = default;

@@ -15,6 +15,10 @@ TControlView::TControlView(TWinControl* Control) : FControl(Control) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
+void TControlView::Guard(const std::function<void()>& Handler) {
+    CallEventHandler(FControl, Handler);
+}
+
 void TControlView::paintEvent(QPaintEvent*) {
     QPainter Painter(this);
     if (!FControl || width() <= 0 || height() <= 0) return;
@@ -23,11 +27,11 @@ void TControlView::paintEvent(QPaintEvent*) {
     if (TCanvas* Canvas = FControl->PaintCanvas()) {
         auto DC = DeviceContext::CreateForImage(&Image, logicalDpiX(), logicalDpiY());
         Canvas->SetHandle(DC.get());
-        CallEventHandler(FControl, [&] { FControl->Paint(); });
+        Guard([&] { FControl->Paint(); });
         Canvas->SetHandle(nullptr);
     }
     Painter.drawImage(0, 0, Image);
-    PaintOver(Painter);
+    Guard([&] { PaintOver(Painter); });
 }
 
 void TControlView::mousePressEvent(QMouseEvent* Event) {
@@ -40,7 +44,7 @@ void TControlView::mousePressEvent(QMouseEvent* Event) {
 void TControlView::mouseMoveEvent(QMouseEvent* Event) {
     if (!FControl) return;
     if (DragManager::Pending()) {
-        CallEventHandler(FControl, [&] { DragManager::Move(Outermost(), InWindow(Event)); });
+        Guard([&] { DragManager::Move(Outermost(), InWindow(Event)); });
         setCursor(!DragManager::Started()   ? Qt::ArrowCursor
                   : DragManager::Accepted() ? Qt::DragMoveCursor
                                             : Qt::ForbiddenCursor);
@@ -52,7 +56,7 @@ void TControlView::mouseReleaseEvent(QMouseEvent* Event) {
     if (!FControl) return;
     if (Event->button() == Qt::LeftButton) {
         if (DragManager::Pending()) {
-            CallEventHandler(FControl, [&] { DragManager::Release(Outermost(), InWindow(Event)); });
+            Guard([&] { DragManager::Release(Outermost(), InWindow(Event)); });
             unsetCursor();
         }
         Send(WM_LBUTTONUP, Event);
@@ -109,10 +113,10 @@ void TFormWindow::paintEvent(QPaintEvent*) {
     if (!F || width() <= 0 || height() <= 0) return;
     QImage Image(size(), QImage::Format_RGB32);
     Image.fill(QColorOf(F->Color()));
-    {
+    CallEventHandler(F, [&] {
         auto DC = DeviceContext::CreateForImage(&Image, logicalDpiX(), logicalDpiY());
         PaintControl(F, *DC);
-    }
+    });
     Painter.drawImage(0, 0, Image);
 }
 

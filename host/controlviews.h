@@ -31,6 +31,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
     QPoint ClientOrigin() const { return FControl ? FControl->ClientOrigin() : QPoint(); }
+    // Runs what an event of the view asks of the control; what it raises goes to the application's
+    // handler, never back through Qt.
+    void Guard(const std::function<void()>& Handler);
 
 private:
     void Send(uint32_t Msg, QMouseEvent* Event);

@@ -164,7 +164,7 @@ public:
                 auto* NameBox = Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 Request.FilterIndex = Index;
                 if (NameBox) Request.FileName = NameBox->text();
-                Request.OnTypeChange(Request);
+                if (!CallEventHandler(nullptr, [&] { Request.OnTypeChange(Request); })) return;
                 if (NameBox) NameBox->setText(QFileInfo(Request.FileName).fileName());
             });
         }

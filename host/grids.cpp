@@ -19,7 +19,7 @@ public:
         : TControlView(AGrid), FScroll(new QScrollBar(Qt::Vertical, this)) {
         FScroll->hide();
         QObject::connect(FScroll, &QScrollBar::valueChanged, this, [this](int Value) {
-            if (Grid() && !FSyncing) Grid()->SetTopRow(Value);
+            if (Grid() && !FSyncing) Guard([&] { Grid()->SetTopRow(Value); });
         });
     }
 
@@ -42,19 +42,20 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* Event) override {
-        if (TStringGrid* G = Grid()) G->SetTopRow(G->TopRow() - Event->angleDelta().y() / 120 * 3);
+        if (TStringGrid* G = Grid())
+            Guard([&] { G->SetTopRow(G->TopRow() - Event->angleDelta().y() / 120 * 3); });
     }
 
     void keyPressEvent(QKeyEvent* Event) override {
         bool Used = false;
         if (TStringGrid* G = Grid())
-            CallEventHandler(G, [&] { Used = G->KeyDown(Event->key(), ShiftOf(Event->modifiers())); });
+            Guard([&] { Used = G->KeyDown(Event->key(), ShiftOf(Event->modifiers())); });
         if (!Used) QWidget::keyPressEvent(Event);
     }
 
     void resizeEvent(QResizeEvent* Event) override {
         QWidget::resizeEvent(Event);
-        Sync();
+        Guard([this] { Sync(); });
     }
 
 private:

@@ -25,7 +25,9 @@ public:
         FScroll->hide();
         QObject::connect(FScroll, &QScrollBar::valueChanged, this, [this](int Value) {
             if (List() && !FSyncing)
-                List()->SetTopIndex(List()->Columns() > 0 ? Value * List()->RowsPerColumn() : Value);
+                Guard([&] {
+                    List()->SetTopIndex(List()->Columns() > 0 ? Value * List()->RowsPerColumn() : Value);
+                });
         });
     }
 
@@ -74,14 +76,16 @@ protected:
         TListBox* L = List();
         if (!L) return;
         const int Steps = Event->angleDelta().y() / 120;
-        const int Rows = L->Columns() > 0 ? L->RowsPerColumn() : 3;
-        L->SetTopIndex(L->TopIndex() - Steps * Rows);
+        Guard([&] {
+            const int Rows = L->Columns() > 0 ? L->RowsPerColumn() : 3;
+            L->SetTopIndex(L->TopIndex() - Steps * Rows);
+        });
     }
 
     void keyPressEvent(QKeyEvent* Event) override {
         bool Used = false;
         if (TListBox* L = List())
-            CallEventHandler(L, [&] { Used = L->KeyDown(Event->key(), ShiftOf(Event->modifiers())); });
+            Guard([&] { Used = L->KeyDown(Event->key(), ShiftOf(Event->modifiers())); });
         if (!Used) QWidget::keyPressEvent(Event);
     }
 
@@ -99,7 +103,7 @@ protected:
 
     void resizeEvent(QResizeEvent* Event) override {
         QWidget::resizeEvent(Event);
-        Sync();
+        Guard([this] { Sync(); });
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "host/printsetup.h"
+#include "host/forms.h"
 #include "host/printers.h"
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -50,8 +51,11 @@ TPrinterSetupDialog::~TPrinterSetupDialog() = default;
 
 void TPrinterSetupDialog::PrinterChanged(int Index) {
     if (Index < 0) return;
-    Printer().SetPrinterIndex(Index);
-    FillSettings();
+    // A slot of the dialog's list: what the printer raises goes to the application's handler.
+    CallEventHandler(nullptr, [&] {
+        Printer().SetPrinterIndex(Index);
+        FillSettings();
+    });
 }
 
 void TPrinterSetupDialog::FillSettings() {

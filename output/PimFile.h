@@ -431,6 +431,9 @@ public:
     bool StopPrinting() const { return FStopPrinting; }
     void SetStopPrinting(bool Value) { FStopPrinting = Value; }
     int PageNumber() const { return FPageNumber; }
+    // The copy the page of the last status event belongs to (from 1), of how many.
+    int CopyNumber() const { return FCopyNumber; }
+    int Copies() const { return FCopies; }
 
     // Before every page, once at the start and once at the end of a run.
     std::function<void(TPimPrinter* Sender)> OnStatus;
@@ -443,6 +446,8 @@ private:
     bool FAbortPrinting = false;
     bool FStopPrinting = false;
     int FPageNumber = 0;
+    int FCopyNumber = 1;
+    int FCopies = 1;
 };
 
 // Plays single pages into a device context it does not own: the preview's paint path.

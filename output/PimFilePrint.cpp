@@ -108,6 +108,8 @@ void TPimPrinter::LoadPages(TPimFile* PimFile, int StartPage, int EndPage) {
 
     try {
         FPageNumber = StartPage;
+        FCopyNumber = 1;
+        FCopies = std::max(Copies, 1);
         Status();
         Output.BeginDoc();
         // A printer into files would write each new job over the file of the one before, or into
@@ -121,6 +123,8 @@ void TPimPrinter::LoadPages(TPimFile* PimFile, int StartPage, int EndPage) {
         int LastDuplex = -1;
         while (Page <= EndPage) {
             FPageNumber = Page;
+            FCopyNumber = Copy + 1;
+            FCopies = std::max(Copies, 1);
             Status();
             if (!FAbortPrinting && !FStopPrinting) {
                 if (DuplexNewJob && LastDuplex != -1 && !OneJob) {

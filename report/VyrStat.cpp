@@ -36,7 +36,7 @@ public:
     bool eventFilter(QObject*, QEvent* Event) override {
         if (Event->type() != QEvent::Close) return false;
         Event->ignore();
-        FForm->Close();
+        CallEventHandler(FForm, [this] { FForm->Close(); });
         return true;
     }
 

@@ -17,7 +17,8 @@
 #include <QRadioButton>
 
 TPimPrintChoice PimReadPrintChoice(TPimPrintRange Range, const QString& CopiesText, bool Collate,
-                                   const QString& StartText, const QString& EndText, int CurrentPage) {
+                                   const QString& StartText, const QString& EndText, int CurrentPage,
+                                   int PageCount) {
     TPimPrintChoice Choice;
     Choice.Collate = Collate;
     Choice.Copies = StrToInt(PimRightTrim(CopiesText));
@@ -36,6 +37,10 @@ TPimPrintChoice PimReadPrintChoice(TPimPrintRange Range, const QString& CopiesTe
         if (Choice.StartPage > 0 && Choice.EndPage > 0 && Choice.StartPage > Choice.EndPage)
             throw EConvertError(QStringLiteral("The range from page %s to page %s is empty"),
                                 {QString::number(Choice.StartPage), QString::number(Choice.EndPage)});
+        // A range that begins past the last page would print nothing.
+        if (PageCount > 0 && Choice.StartPage > PageCount)
+            throw EConvertError(QStringLiteral("Page %s lies past the last page of the document, page %s"),
+                                {QString::number(Choice.StartPage), QString::number(PageCount)});
         break;
     }
     }
@@ -148,8 +153,9 @@ void TPimPrintDestination::printersetupClick() {
 
 void TPimPrintDestination::btnPrintClick() {
     const int Current = FPreview ? FPreview->Page() : 0;
-    const TPimPrintChoice Choice = PimReadPrintChoice(Range(), FCopies->text(), FCollatedCopies->isChecked(),
-                                                      FStartRange->text(), FEndRange->text(), Current);
+    const TPimPrintChoice Choice =
+        PimReadPrintChoice(Range(), FCopies->text(), FCollatedCopies->isChecked(), FStartRange->text(),
+                           FEndRange->text(), Current, FPreview ? FPreview->PageCount() : 0);
     if (FPimPrinterSetup) {
         // Keeps what the printer-setup dialog changed.
         FPimPrinterSetup->GetData();

@@ -28,10 +28,12 @@ struct TPimPrintChoice {
 
 // Reads the print dialog's texts. Every text is checked before the caller changes anything: a text
 // that is not a number raises the integer conversion error, fewer than one copy or a first page
-// after the last one raise too. Trailing blanks are dropped; an empty range text stands for 0.
-// CurrentPage is the page the current-page range prints (0 = all pages).
+// after the last one raise too, and so does a first page past PageCount, the document's last page
+// (0: not known). Trailing blanks are dropped; an empty range text stands for 0. CurrentPage is the
+// page the current-page range prints (0 = all pages).
 TPimPrintChoice PimReadPrintChoice(TPimPrintRange Range, const QString& CopiesText, bool Collate,
-                                   const QString& StartText, const QString& EndText, int CurrentPage);
+                                   const QString& StartText, const QString& EndText, int CurrentPage,
+                                   int PageCount = 0);
 
 // The print dialog of the viewer: copies, collation, page range and the printer setup. Its controls
 // carry their field names as Qt object names.

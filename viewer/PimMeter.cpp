@@ -34,7 +34,10 @@ protected:
         QWidget::resizeEvent(Event);
         if (FMeter &&
             (Event->size().width() != FMeter->Width() || Event->size().height() != FMeter->Height()))
-            FMeter->SetBounds(FMeter->Left(), FMeter->Top(), Event->size().width(), Event->size().height());
+            CallEventHandler(FMeter, [&] {
+                FMeter->SetBounds(FMeter->Left(), FMeter->Top(), Event->size().width(),
+                                  Event->size().height());
+            });
     }
 };
 

@@ -39,6 +39,17 @@ TPimPreviewStatus::TPimPreviewStatus(TComponent* AOwner)
     FPageNumber->setObjectName(QStringLiteral("PageNumber"));
     FPageNumber->setGeometry(78, 52, 81, 23);
     FPageNumber->setAlignment(Qt::AlignCenter);
+    // Which copy is printing, for a run of more than one.
+    FlbCopy = new QLabel(QStringLiteral("Copy:"), D);
+    FlbCopy->setObjectName(QStringLiteral("lbCopy"));
+    FlbCopy->setGeometry(12, 88, 61, 19);
+    FlbCopy->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FCopyNumber = new QLabel(D);
+    FCopyNumber->setObjectName(QStringLiteral("CopyNumber"));
+    FCopyNumber->setGeometry(78, 86, 81, 23);
+    FCopyNumber->setAlignment(Qt::AlignCenter);
+    FlbCopy->hide();
+    FCopyNumber->hide();
     QObject::connect(FAbortButton, &QPushButton::clicked,
                      [this] { CallEventHandler(this, [this] { AbortButtonClick(); }); });
     // FormCreate
@@ -59,8 +70,18 @@ QString TPimPreviewStatus::PageNumber() const {
     return FPageNumber->text();
 }
 
+QString TPimPreviewStatus::CopyNumber() const {
+    return FCopyNumber->isHidden() ? QString() : FCopyNumber->text();
+}
+
 void TPimPreviewStatus::UpdateStatus(TPimPrinter* Sender) {
-    if (Sender) FPageNumber->setText(QString::number(Sender->PageNumber()));
+    if (!Sender) return;
+    FPageNumber->setText(QString::number(Sender->PageNumber()));
+    const bool Copies = Sender->Copies() > 1;
+    if (Copies)
+        FCopyNumber->setText(QStringLiteral("%1 of %2").arg(Sender->CopyNumber()).arg(Sender->Copies()));
+    FlbCopy->setVisible(Copies);
+    FCopyNumber->setVisible(Copies);
 }
 
 void TPimPreviewStatus::AbortButtonClick() {

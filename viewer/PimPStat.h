@@ -14,7 +14,8 @@ class TPimPrinter;
 // printer.
 void PimApplyAbortAnswer(int Answer, TPimPrinter* Printer);
 
-// The window shown while a preview prints: the page being printed and an Abort button.
+// The window shown while a preview prints: the page being printed, the copy when there are more
+// than one, and an Abort button.
 class TPimPreviewStatus : public TCustomForm {
 public:
     explicit TPimPreviewStatus(TComponent* AOwner);
@@ -25,6 +26,8 @@ public:
     void SetPreview(TPimPreview* Value) { FPreview = Value; }
     // The text of the page panel.
     QString PageNumber() const;
+    // The copy printing, as "2 of 3"; empty while one copy is printed.
+    QString CopyNumber() const;
 
     // The printer's status event while the preview prints: shows the printer's page.
     void UpdateStatus(TPimPrinter* Sender);
@@ -37,5 +40,7 @@ private:
     QPushButton* FAbortButton = nullptr;
     QLabel* FlbPage = nullptr;
     QLabel* FPageNumber = nullptr;
+    QLabel* FlbCopy = nullptr;
+    QLabel* FCopyNumber = nullptr;
     TPimPreview* FPreview = nullptr; // not owned
 };

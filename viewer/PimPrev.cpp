@@ -34,26 +34,30 @@ public:
     TPimPreview* FPreview;
 
 protected:
+    // Each handler hands what the preview raises to the application's handler: nothing may unwind
+    // through Qt's event delivery.
     bool viewportEvent(QEvent* Event) override {
-        if (Event->type() == QEvent::Resize && FPreview) FPreview->UpdateScrollBars();
+        if (Event->type() == QEvent::Resize && FPreview) Guard([this] { FPreview->UpdateScrollBars(); });
         return QAbstractScrollArea::viewportEvent(Event);
     }
 
     void resizeEvent(QResizeEvent* Event) override {
         QAbstractScrollArea::resizeEvent(Event);
         // The viewport's resizes arrive here too: the area's own size is what the preview takes.
-        if (FPreview) FPreview->AreaResized(width(), height());
+        if (FPreview) Guard([this] { FPreview->AreaResized(width(), height()); });
     }
 
     void scrollContentsBy(int DX, int DY) override {
         if (!FPreview) return;
-        if (DX) FPreview->AreaScrolled(true);
-        if (DY) FPreview->AreaScrolled(false);
+        Guard([&] {
+            if (DX) FPreview->AreaScrolled(true);
+            if (DY) FPreview->AreaScrolled(false);
+        });
     }
 
     void paintEvent(QPaintEvent*) override {
         QPainter Painter(viewport());
-        if (FPreview) FPreview->AreaPaint(Painter);
+        if (FPreview) Guard([&] { FPreview->AreaPaint(Painter); });
     }
 
     void mousePressEvent(QMouseEvent* Event) override {
@@ -97,6 +101,8 @@ protected:
     }
 
 private:
+    void Guard(const std::function<void()>& Handler) { CallEventHandler(FPreview, Handler); }
+
     static TMouseButton ButtonOf(Qt::MouseButton Button) {
         switch (Button) {
         case Qt::RightButton:
@@ -148,8 +154,9 @@ void TPimPaintBox::Paint() {
 
 namespace {
 
-// Page sizes beyond this are of no use on a screen and would overflow the scroll range.
-constexpr int64_t MaxPagePixels = 1 << 24;
+// The paint box sized to the page is a control: a page larger than a control may be is shown at the
+// largest size it may take.
+constexpr int64_t MaxPagePixels = MaxControlSize;
 
 int PagePixels(double Value) {
     if (!std::isfinite(Value)) return 0;
@@ -239,26 +246,40 @@ int TPimPreview::ScreenPPI() const {
 }
 
 void TPimPreview::LoadFromFile(const QString& FileName) {
-    FFiler->LoadFromFile(FileName);
-    TakeDocument();
-    FPage = -1;
-    SetPage(1);
+    // Read aside first: a file that fails to load leaves the document shown before in place.
+    TPimFiler Loader;
+    Loader.LoadFromFile(FileName);
+    // The document's own file is what a save proposes.
+    if (auto* Loaded = dynamic_cast<TPimPimFile*>(Loader.PimFile().get());
+        Loaded && Loaded->FileName().isEmpty())
+        Loaded->SetFileName(FileName);
+    ShowLoaded(Loader.PimFile());
 }
 
 void TPimPreview::LoadFromStream(TStream& Stream) {
-    FFiler->LoadFromStream(Stream);
+    TPimFiler Loader;
+    Loader.LoadFromStream(Stream);
+    ShowLoaded(Loader.PimFile());
+}
+
+void TPimPreview::ShowLoaded(std::shared_ptr<TPimFile> Loaded) {
+    FFiler->SetPimFile(std::move(Loaded));
     TakeDocument();
     FPage = -1;
     SetPage(1);
+    // Another document starts at its top left, wherever the last one was scrolled to.
+    ScrollTo(0, 0);
 }
 
 void TPimPreview::LoadFromPimFile(std::shared_ptr<TPimPimFile> PimFile) {
     if (!PimFile) return;
+    const bool Another = PimFile != FFiler->PimFile();
     FPage = 1;
     FFiler->SetPimFile(std::move(PimFile));
     TakeDocument();
     LoadCurrentAPS();
     SizePage();
+    if (Another) ScrollTo(0, 0);
 }
 
 void TPimPreview::SaveToFile(const QString& FileName) {

@@ -48,10 +48,13 @@ public:
     QWidget* Widget() const;
     QWidget* Viewport() const;
 
-    // Loading shows page 1, also when page 1 was shown before.
+    // Loading shows page 1 at the top left, also when page 1 was shown before. A file or stream that
+    // fails to load raises and leaves the document shown before as it was. A document loaded from a
+    // file that names none takes FileName as its own.
     void LoadFromFile(const QString& FileName);
     void LoadFromStream(TStream& Stream);
     // Takes the document object itself, shared with whoever else holds it; nothing for nullptr.
+    // Another document than the one shown starts at the top left.
     void LoadFromPimFile(std::shared_ptr<TPimPimFile> PimFile);
     void SaveToFile(const QString& FileName);
     void SaveToStream(TStream& Stream);
@@ -145,6 +148,7 @@ private:
 
     TPimPaintBox* MakePaintBox();
     void TakeDocument();
+    void ShowLoaded(std::shared_ptr<TPimFile> Loaded);
     TPimPimFile* Document() const;
     int ScreenPPI() const;
     // A fit zoom from a length of the control and of the paper; 1 when either is 0.

@@ -40,6 +40,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 QString PimViewerDir;
@@ -102,6 +103,15 @@ QIcon DrawnPrinterIcon() {
     return Icon;
 }
 
+// Makes Window a window of Parent's, shown in front of it, without Qt's ownership: it is not blocked
+// while Parent is modal.
+void KeepInFront(QWidget* Window, QWidget* Parent) {
+    if (!Window || !Parent) return;
+    Window->winId();
+    Parent->winId();
+    if (QWindow* Handle = Window->windowHandle()) Handle->setTransientParent(Parent->windowHandle());
+}
+
 QString ExtensionOf(const QString& FileName) {
     const qsizetype Slash = FileName.lastIndexOf(u'/');
     const qsizetype Dot = FileName.lastIndexOf(u'.');
@@ -137,6 +147,14 @@ QString PimTypeChangeFileName(const QString& FileName, int FilterIndex) {
     if (FilterIndex == 1) return WithExtension(FileName, QStringLiteral(".pim"));
     TPimExportFilter* Filter = ExportFilterAt(FilterIndex - 2);
     return Filter ? PimChangeFileType(FileName, Filter->FileExtension()) : FileName;
+}
+
+bool PimConfirmReplace(const QString& FileName) {
+    const QFileInfo Info(FileName);
+    if (!Info.exists() && !Info.isSymLink()) return true;
+    const QString Text = QStringLiteral("\"%1\" already exists.\nDo you want to replace it?").arg(FileName);
+    return MessageBox(Text, QStringLiteral("Replace File?"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+           IDYES;
 }
 
 void PimExportDocument(TPimPimFile& Document, TPimExportFilter& Filter, const QString& FileName,
@@ -209,24 +227,28 @@ public:
                 return true;
             }
             if (Watched != V.FDivider) return false;
-            if (Event->type() == QEvent::MouseButtonPress)
-                V.DividerMouseDown(X);
-            else if (Event->type() == QEvent::MouseMove)
-                V.DividerMouseMove(X);
-            else
-                V.DividerMouseUp(X);
+            CallEventHandler(&V, [&] {
+                if (Event->type() == QEvent::MouseButtonPress)
+                    V.DividerMouseDown(X);
+                else if (Event->type() == QEvent::MouseMove)
+                    V.DividerMouseMove(X);
+                else
+                    V.DividerMouseUp(X);
+            });
             return true;
         }
         case QEvent::Resize:
-            if (Watched == V.FArea) V.LayoutPreviews();
+            if (Watched == V.FArea) CallEventHandler(&V, [&] { V.LayoutPreviews(); });
             return false;
         case QEvent::Close:
-            if (Watched == V.FWindow.get() && !V.Modal()) {
-                Event->ignore();
-                V.Close();
-                return true;
-            }
-            return false;
+            if (Watched != V.FWindow.get()) return false;
+            // A print run goes no further than its window, modal or not; a modal viewer closes once
+            // the run has let go of it, when its modal loop sees the close.
+            V.StopPrintRun();
+            if (V.Modal()) return false;
+            Event->ignore();
+            CallEventHandler(&V, [&] { V.Close(); });
+            return true;
         default:
             return false;
         }
@@ -301,13 +323,13 @@ void TPimViewer::BuildWindow() {
     FOpen1 = Item(FFile1, "Open1", LoadStr(SMenuOpen), &TPimViewer::OpenClick);
     Item(FFile1, "Close1", LoadStr(SMenuClose), &TPimViewer::CloseDocumentClick);
     FFile1->addSeparator();
-    Item(FFile1, "Save1", LoadStr(SMenuSave), &TPimViewer::SaveClick);
+    FSave1 = Item(FFile1, "Save1", LoadStr(SMenuSave), &TPimViewer::SaveClick);
     FFile1->addSeparator();
     Item(FFile1, "PrintSetup1", LoadStr(SMenuPrinterSetup), &TPimViewer::PrinterSetupClick);
-    Item(FFile1, "Print1", LoadStr(SMenuPrint), &TPimViewer::PrintClick);
+    FPrint1 = Item(FFile1, "Print1", LoadStr(SMenuPrint), &TPimViewer::PrintClick);
     FFile1->addSeparator();
     QAction* Exit = Item(FFile1, "mitemExit", LoadStr(SMenuExit), nullptr);
-    QObject::connect(Exit, &QAction::triggered, [this] { Close(); });
+    QObject::connect(Exit, &QAction::triggered, [this] { Call(&TPimViewer::Close); });
     QMenu* Options = FMainMenu1->addMenu(LoadStr(SMenuOptions));
     Options->setObjectName(QStringLiteral("Options1"));
     FSynchronized = Item(Options, "Synchronized", LoadStr(SMenuSynchronize), &TPimViewer::SynchronizedClick);
@@ -399,7 +421,7 @@ void TPimViewer::BuildWindow() {
     QObject::connect(FbtnOpen, &QToolButton::clicked, [this] { Call(&TPimViewer::OpenClick); });
     QObject::connect(FbtnSave, &QToolButton::clicked, [this] { Call(&TPimViewer::SaveClick); });
     QObject::connect(Fsendprinter, &QToolButton::clicked, [this] { Call(&TPimViewer::PrintClick); });
-    QObject::connect(Close, &QToolButton::clicked, [this] { this->Close(); });
+    QObject::connect(Close, &QToolButton::clicked, [this] { Call(&TPimViewer::Close); });
     QObject::connect(FZoomValues, &QComboBox::activated, [this] { Call(&TPimViewer::ZoomValuesChange); });
     QObject::connect(First, &QToolButton::clicked, [this] { Call(&TPimViewer::FirstPageClick); });
     QObject::connect(Previous, &QToolButton::clicked, [this] { Call(&TPimViewer::PriorPageClick); });
@@ -507,8 +529,11 @@ double TPimViewer::GetLoadPercent() const {
 void TPimViewer::UpdatePage() {
     if (!FCurrentPreview) return;
     FLoadMeter->SetProgress(int(Round(GetLoadPercent())));
-    FPageNum->setText(LoadStr(SPage) + u' ' + QString::number(FCurrentPreview->Page()) + u'/' +
-                      QString::number(FCurrentPreview->PageCount()));
+    // Without a document no page is shown: page 0 of 0.
+    const int Count = FCurrentPreview->PageCount();
+    FPageNum->setText(LoadStr(SPage) + u' ' + QString::number(Count > 0 ? FCurrentPreview->Page() : 0) +
+                      u'/' + QString::number(Count));
+    UpdateControls();
     if (FShowFirst && (FCurrentPreview->PageCount() > 1 || FLoadMeter->Progress() == 100)) {
         FShowFirst = false;
         FCurrentPreview->Invalidate();
@@ -557,9 +582,14 @@ void TPimViewer::UpdateControls() {
     const bool Idle = FViewerMode == 0;
     FFile1->setEnabled(Idle);
     FFile1->menuAction()->setEnabled(Idle);
-    // Everything that replaces or saves the document follows the File menu.
+    // Everything that replaces or saves the document follows the File menu; saving and printing
+    // need a document to work on.
+    const bool Shown = FCurrentPreview && FCurrentPreview->PimFile();
     FbtnOpen->setEnabled(Idle);
-    FbtnSave->setEnabled(Idle);
+    FbtnSave->setEnabled(Idle && Shown);
+    FSave1->setEnabled(Shown);
+    FPrint1->setEnabled(Shown);
+    Fsendprinter->setEnabled(Shown);
     FToolBar->setEnabled(!(FViewerMode & vmPrinting));
 }
 
@@ -737,8 +767,8 @@ void TPimViewer::OpenClick() {
     Request.FileName = QString::fromLatin1(SDefaultFileName);
     Request.InitialDir = FInitialDir;
     if (!DialogService()->ExecuteFileDialog(Request)) return;
-    if (FLeftPreview->PimFile() && FLeftPreview->PimFile() == FRightPreview->PimFile())
-        FCurrentPreview->Filer()->SetPimFile(nullptr);
+    // The other preview keeps a document the two shared; a file that fails to load leaves this
+    // preview's own in place.
     FCurrentPreview->LoadFromFile(Request.FileName);
     UpdatePage();
 }
@@ -757,24 +787,33 @@ void TPimViewer::SaveClick() {
     if (!Doc) return;
     TFileRequest Request;
     Request.Save = true;
+    // The document's own file, in its own folder, when it has one.
     Request.FileName = Doc->FileName().isEmpty() ? QString::fromLatin1(SDefaultFileName) : Doc->FileName();
+    Request.InitialDir = Doc->FileName().isEmpty() ? FInitialDir : QFileInfo(Doc->FileName()).absolutePath();
     Request.Filter = PimBuildExportFilter();
-    Request.InitialDir = FInitialDir;
     Request.OnTypeChange = [](TFileRequest& R) {
         R.FileName = PimTypeChangeFileName(R.FileName, R.FilterIndex);
     };
+    // A document file always ends in .pim, so the file written may not be the one the dialog
+    // checked: the question is asked here, about the file that will be written.
+    Request.OverwritePrompt = false;
     if (!DialogService()->ExecuteFileDialog(Request)) return;
-    if (Request.FilterIndex <= 1) {
-        FCurrentPreview->SaveToFile(WithExtension(Request.FileName, QStringLiteral(".pim")));
+    TPimExportFilter* Filter = Request.FilterIndex <= 1 ? nullptr : ExportFilterAt(Request.FilterIndex - 2);
+    if (Request.FilterIndex > 1 && !Filter) return;
+    const QString Target =
+        Filter ? Request.FileName : WithExtension(Request.FileName, QStringLiteral(".pim"));
+    if (!PimConfirmReplace(Target)) return;
+    if (!Filter) {
+        FCurrentPreview->SaveToFile(Target);
+        Doc->SetFileName(Target);
         return;
     }
-    TPimExportFilter* Filter = ExportFilterAt(Request.FilterIndex - 2);
-    if (!Filter) return;
-    PimExportDocument(*Doc, *Filter, Request.FileName, FCurrentPreview->Page());
+    PimExportDocument(*Doc, *Filter, Target, FCurrentPreview->Page());
 }
 
 void TPimViewer::PrintClick() {
     TPimPreview* P = FCurrentPreview;
+    if (!P->PimFile()) return;
     TPimPrinterSetup Copy;
     Copy.Assign(P->PimPrinterSetup());
     auto Dialog = std::make_unique<TPimPrintDestination>(Application());
@@ -801,7 +840,7 @@ void TPimViewer::PrintClick() {
 }
 
 void TPimViewer::PrintAtOnce() {
-    RunPrint(0, 0, false);
+    if (FCurrentPreview->PimFile()) RunPrint(0, 0, false);
 }
 
 void TPimViewer::RunPrint(int StartPage, int EndPage, bool IgnorePrinterSettings) {
@@ -824,6 +863,9 @@ void TPimViewer::RunPrint(int StartPage, int EndPage, bool IgnorePrinterSettings
     // status line says where the pages went.
     const int Printed = Printer().EndedJobs();
     try {
+        // A modal viewer takes every click of the application but those of its own windows: the
+        // status window's Abort must reach it.
+        KeepInFront(Status->Widget(), FWindow.get());
         Status->Show();
         P->SetIgnorePrinterSettings(IgnorePrinterSettings);
         TPimPreviewStatus* S = Status.get();
@@ -861,10 +903,16 @@ void TPimViewer::StopClick() {
     SetGenerating(false);
 }
 
+void TPimViewer::StopPrintRun() {
+    // Either preview may be printing, whichever is current now.
+    for (TPimPreview* P : {FLeftPreview, FRightPreview})
+        if (TPimPrinter* Printer = P ? P->PimPrinter() : nullptr) Printer->SetStopPrinting(true);
+}
+
 void TPimViewer::DoClose(TCloseAction& Action) {
     if (FViewerMode & vmPrinting) {
         // The print loop still uses this window: stop it and close once it has returned.
-        if (TPimPrinter* Printer = FCurrentPreview->PimPrinter()) Printer->SetStopPrinting(true);
+        StopPrintRun();
         FCloseAfterPrint = true;
         Action = caNone;
         return;

@@ -44,6 +44,9 @@ QString PimBuildExportFilter();
 QString PimChangeFileType(const QString& FileName, const QString& Pattern);
 // The same for the save dialog's filter FilterIndex (1 = the document file).
 QString PimTypeChangeFileName(const QString& FileName, int FilterIndex);
+// Whether FileName may be written: true when there is no such file, else the user's answer to the
+// question whether to replace it (No is the default).
+bool PimConfirmReplace(const QString& FileName);
 // Hands Document to Filter: saved into a temporary file when the document has spilled to disk, else
 // into memory, then GenerateToFile with FileName and CurrentPage. The copy is removed afterwards, also
 // when the filter fails.
@@ -94,6 +97,8 @@ public:
     void PrintAtOnce();
     void PrinterSetupClick();
     void StopClick();
+    // Stops the print run going on, if any, after its current page; the pages printed so far stay.
+    void StopPrintRun();
     void GotoPageClick();
     void ZoomValuesChange();
     void ToolBarDblClick();
@@ -136,6 +141,8 @@ private:
     QMenuBar* FMainMenu1 = nullptr;
     QMenu* FFile1 = nullptr;
     QAction* FOpen1 = nullptr;
+    QAction* FSave1 = nullptr;
+    QAction* FPrint1 = nullptr;
     QAction* FSynchronized = nullptr;
     QAction* FViewToolbar = nullptr;
     QAction* FTwoPages = nullptr;

@@ -131,8 +131,12 @@ protected:
             FPainted = QImage(Wanted.size(), QImage::Format_RGB32);
             FPainted.fill(Qt::white);
             FPaintedAt = Wanted.topLeft();
-            auto DC = DeviceContext::CreateForImage(&FPainted, 96, 96);
-            PaintControl(E.Root(), *DC, -FPaintedAt);
+            FWindow->Guarded(
+                [&] {
+                    auto DC = DeviceContext::CreateForImage(&FPainted, 96, 96);
+                    PaintControl(E.Root(), *DC, -FPaintedAt);
+                },
+                false);
         }
         P.fillRect(Event->rect() & Form, Qt::white);
         P.drawImage(FPaintedAt, FPainted);
@@ -169,16 +173,16 @@ protected:
             FWindow->Guarded([&] {
                 FWindow->FEditor.RightMouseUp(Event->position().toPoint(), ShiftOf(Event->modifiers()));
             });
-            FWindow->Refresh();
+            FWindow->GuardedRefresh();
         }
         if (Event->button() != Qt::LeftButton) return;
         FWindow->Guarded(
             [&] { FWindow->FEditor.MouseUp(Event->position().toPoint(), ShiftOf(Event->modifiers())); });
-        FWindow->Refresh();
+        FWindow->GuardedRefresh();
     }
     void mouseDoubleClickEvent(QMouseEvent* Event) override {
         FWindow->Guarded([&] { FWindow->FEditor.DblClick(Event->position().toPoint()); });
-        FWindow->Refresh();
+        FWindow->GuardedRefresh();
     }
     void keyPressEvent(QKeyEvent* Event) override {
         int DX = 0, DY = 0;
@@ -263,10 +267,10 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
 
     connect(FComponents, &QListWidget::itemClicked, this, [this](QListWidgetItem* Item) {
         TComponent* C = Item->data(Qt::UserRole).value<TComponent*>();
-        FEditor.Designer()->SelectComponent(C);
+        Guarded([&] { FEditor.Designer()->SelectComponent(C); }, false);
     });
     connect(FProperties, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* Item, int) { EditProperty(Item); });
+            [this](QTreeWidgetItem* Item, int) { Guarded([&] { EditProperty(Item); }, false); });
     connect(FProperties, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* Item, int Column) {
         if (FRefreshing || Column != 1) return;
         const int Index = Item->data(0, EditorRole).toInt();
@@ -401,14 +405,7 @@ void TDesignerWindow::Guarded(const std::function<void()>& Action, bool Changes)
     }
     // A run the action started may have printed without a word, into a file the user did not name.
     const int Printed = Printer().EndedJobs();
-    try {
-        Action();
-    } catch (const EAbort&) {
-    } catch (const Exception& E) {
-        Application()->ShowException(E);
-    } catch (const std::exception& E) {
-        Application()->ShowException(Exception(QString::fromLocal8Bit(E.what())));
-    }
+    CallEventHandler(nullptr, Action);
     if (Printer().EndedJobs() != Printed) FStatus->setText(Printer().LastJobPlace());
     if (Changes) Changed();
 }
@@ -602,7 +599,7 @@ QTreeWidgetItem* TDesignerWindow::FindPropertyItem(const QStringList& Path) cons
 
 void TDesignerWindow::CommitProperty(TPropertyEditor* Editor, const QString& Value) {
     Guarded([&] { Editor->SetValue(Value); });
-    Refresh();
+    GuardedRefresh();
 }
 
 void TDesignerWindow::RefreshScrollBars() {

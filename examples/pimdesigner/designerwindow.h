@@ -81,8 +81,13 @@ private:
     // The names of the rows from the top of the list down to Row.
     static QStringList PropertyPath(const QTreeWidgetItem* Row);
     void CommitProperty(TPropertyEditor* Editor, const QString& Value);
-    // Runs Action, showing what it raises; then, unless it only looked, refreshes the window soon.
+    // Runs Action, handing what it raises to the application's handler; then, unless it only
+    // looked, refreshes the window soon.
     void Guarded(const std::function<void()>& Action, bool Changes = true);
+    // Refresh from inside a Qt event or slot, where nothing may be raised.
+    void GuardedRefresh() {
+        Guarded([this] { Refresh(); }, false);
+    }
     void NewForm();
     void Open();
     void Save();

@@ -301,21 +301,14 @@ QString TToolWindows::State(const TToolAction& Action) const {
 
 namespace {
 
-class TSession {
+class TSession : TSessionRecord {
 public:
     TSession(TDesignerWindow& Window, std::function<void(const QString&)> Log)
-        : FWindow(Window), FEditor(Window.Editor()), FLog(std::move(Log)) {}
+        : TSessionRecord(std::move(Log)), FWindow(Window), FEditor(Window.Editor()) {}
 
     QStringList Run(const QString& FileName, const QString& SaveAs);
 
 private:
-    void Step(const QString& Text) {
-        if (FLog) FLog(Text);
-    }
-    void Fault(const QString& Text) { FFaults << Text; }
-    void Expect(bool Holds, const QString& Text) {
-        if (!Holds) Fault(Text);
-    }
     // What an action must come to: done (a menu's entry offered and chosen), and the menu freed only
     // after its own events.
     void Check(const TMenuChoice& Choice, const QString& What);
@@ -332,9 +325,7 @@ private:
 
     TDesignerWindow& FWindow;
     TFormEditor& FEditor;
-    std::function<void(const QString&)> FLog;
     std::unique_ptr<TToolWindows> FTools;
-    QStringList FFaults;
     TModalAnswerer FAnswers;
 };
 
@@ -611,7 +602,7 @@ QStringList TSession::Run(const QString& FileName, const QString& SaveAs) {
     RunTheReport();
     SaveTheForm(SaveAs);
     TakeWhatTheFormsHold();
-    return FFaults;
+    return Faults();
 }
 
 } // namespace

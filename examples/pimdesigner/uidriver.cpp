@@ -6,14 +6,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <memory>
 #include <vector>
 
@@ -68,6 +72,36 @@ void PressKey(QWidget* View, int Key, Qt::KeyboardModifiers Keys) {
     QApplication::sendEvent(View, &Press);
     QKeyEvent Release(QEvent::KeyRelease, Key, Keys);
     if (Guard) QApplication::sendEvent(View, &Release);
+}
+
+void ClickThroughWindow(QWidget* Widget, std::optional<QPoint> At) {
+    if (!Widget) return;
+    QWidget* Top = Widget->window();
+    Top->winId();
+    QPointer<QWindow> Window = Top->windowHandle();
+    if (!Window) return;
+    const QPoint Centre = At.value_or(Widget->rect().center());
+    const QPointF InWindow(Widget->mapTo(Top, Centre));
+    const QPointF Global(Widget->mapToGlobal(Centre));
+    QMouseEvent Press(QEvent::MouseButtonPress, InWindow, Global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Window, &Press);
+    QMouseEvent Release(QEvent::MouseButtonRelease, InWindow, Global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    if (Window) QApplication::sendEvent(Window, &Release);
+}
+
+void TypeInto(QWidget* Edit, const QString& Text) {
+    QPointer<QWidget> Guard(Edit);
+    // Clicked into first, as a user does, then all it held selected and deleted.
+    ClickView(Edit, Edit->rect().center());
+    if (Guard) PressKey(Edit, Qt::Key_A, Qt::ControlModifier);
+    if (Guard) PressKey(Edit, Qt::Key_Delete);
+    if (!Guard || Text.isEmpty()) return;
+    QKeyEvent Press(QEvent::KeyPress, 0, Qt::NoModifier, Text);
+    QApplication::sendEvent(Edit, &Press);
+    QKeyEvent Release(QEvent::KeyRelease, 0, Qt::NoModifier, Text);
+    if (Guard) QApplication::sendEvent(Edit, &Release);
 }
 
 QPoint ViewPointOf(const TControl* Control, const TWinControl* Window, QPoint Client) {
@@ -191,34 +225,101 @@ TMenuChoice RightClickChoose(QWidget* View, QPoint At, const QStringList& Path) 
     return ChooseFromPopup([&] { ClickView(View, At, Qt::RightButton); }, Path);
 }
 
-TModalAnswerer::TModalAnswerer() : FAnswerable(DialogsCanBeAnswered()) {
+TModalWatch::TModalWatch() : FAnswerable(DialogsCanBeAnswered()) {
     SetUnattendedDialogs(true);
     QApplication::instance()->installEventFilter(this);
 }
 
-TModalAnswerer::~TModalAnswerer() {
+TModalWatch::~TModalWatch() {
     QApplication::instance()->removeEventFilter(this);
     SetUnattendedDialogs(FAnswerable);
 }
 
-bool TModalAnswerer::eventFilter(QObject* Watched, QEvent* Event) {
+bool TModalWatch::eventFilter(QObject* Watched, QEvent* Event) {
     auto* Window = qobject_cast<QWidget*>(Watched);
     if (Event->type() != QEvent::Show || !Window || !Window->isWindow() || !Window->isModal()) return false;
+    std::function<void(QWidget*)> Work = ModalShown(Window);
     QPointer<QWidget> Shown(Window);
-    if (auto* Box = qobject_cast<QMessageBox*>(Window)) {
-        Texts << Box->text();
-        QAbstractButton* Answer = Box->button(QMessageBox::Yes);
-        if (!Answer) Answer = Box->button(QMessageBox::Ok);
-        if (!Answer && !Box->buttons().isEmpty()) Answer = Box->buttons().front();
-        QPointer<QAbstractButton> Button(Answer);
-        // The box answers from its own loop, once it runs.
-        QTimer::singleShot(0, Box, [Button] {
-            if (Button) ClickView(Button, Button->rect().center());
-        });
-    } else {
-        QTimer::singleShot(0, Window, [Shown] {
-            if (Shown) Shown->close();
-        });
-    }
+    // The window is worked from its own loop, once that runs.
+    QTimer::singleShot(0, Window, [Shown, Work] {
+        if (Shown && Work) Work(Shown);
+    });
     return false;
+}
+
+namespace {
+
+// A message box answered by the first of Preferred it has, else by its first button; any other
+// window closed.
+void Answer(QWidget* Window, std::initializer_list<QMessageBox::StandardButton> Preferred) {
+    auto* Box = qobject_cast<QMessageBox*>(Window);
+    if (!Box) {
+        Window->close();
+        return;
+    }
+    for (QMessageBox::StandardButton Button : Preferred)
+        if (QAbstractButton* Found = Box->button(Button)) {
+            ClickThroughWindow(Found);
+            return;
+        }
+    if (!Box->buttons().isEmpty()) ClickThroughWindow(Box->buttons().front());
+}
+
+} // namespace
+
+std::function<void(QWidget*)> TModalAnswerer::ModalShown(QWidget* Window) {
+    if (auto* Box = qobject_cast<QMessageBox*>(Window)) Texts << Box->text();
+    return [](QWidget* Shown) { Answer(Shown, {QMessageBox::Yes, QMessageBox::Ok}); };
+}
+
+void TModalScript::Then(TStep Step) {
+    FSteps.push_back(std::move(Step));
+}
+
+TModalScript::TStep TModalScript::Press(int Button) {
+    return [Button](QWidget* Window) { Answer(Window, {QMessageBox::StandardButton(Button)}); };
+}
+
+TModalScript::TStep TModalScript::ChooseFile(const QString& FileName) {
+    return [FileName](QWidget* Window) {
+        QPointer<QLineEdit> Name = Window->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* Buttons = Window->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QAbstractButton* Accept = nullptr;
+        for (QAbstractButton* B : Buttons ? Buttons->buttons() : QList<QAbstractButton*>())
+            if (Buttons->buttonRole(B) == QDialogButtonBox::AcceptRole) Accept = B;
+        if (!Name || !Accept) {
+            Window->close();
+            return;
+        }
+        // The dialog reads its folder in the background and, once it has, puts the name it was
+        // given back in the box: a user waits for that before typing.
+        for (int Try = 0; Try < 200 && Name && Name->text() != FileName; ++Try) {
+            if (Try > 0) {
+                QThread::msleep(10);
+                QCoreApplication::processEvents();
+            }
+            if (Name) TypeInto(Name, FileName);
+        }
+        // The list of names that complete the one typed goes with Escape; a click elsewhere would
+        // only close it.
+        if (QWidget* Completions = QApplication::activePopupWidget()) PressKey(Completions, Qt::Key_Escape);
+        QPointer<QWidget> Dialog(Window);
+        ClickThroughWindow(Accept);
+        // A name the dialog does not take leaves it open: the user gives up.
+        if (Dialog && Dialog->isVisible()) Dialog->close();
+    };
+}
+
+TModalScript::TStep TModalScript::ModalShown(QWidget* Window) {
+    auto* Box = qobject_cast<QMessageBox*>(Window);
+    const QString What = Box ? Box->text() : Window->windowTitle();
+    Shown << What;
+    Titles << Window->windowTitle();
+    if (FSteps.empty()) {
+        Unexpected << What;
+        return [](QWidget* Shown) { Answer(Shown, {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok}); };
+    }
+    TStep Step = std::move(FSteps.front());
+    FSteps.erase(FSteps.begin());
+    return Step;
 }

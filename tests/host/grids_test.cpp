@@ -1,9 +1,14 @@
+#include "host/exceptions.h"
 #include "host/grids.h"
 #include "host/paintpass.h"
 #include "support/devices.h"
 #include "support/paintlog.h"
+#include "support/reportfixture.h"
 
+#include <QApplication>
+#include <QScrollBar>
 #include <QStringList>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -121,4 +126,23 @@ TEST(StringGrid, PaintsTheShownCellsThroughItsHandlerAndALeftPressChoosesTheRow)
     Grid.MouseDown(mbLeft, 0, 290, 5); // beside the columns: no cell
     EXPECT_EQ(Events.join(u'|'), QStringLiteral("up 1 40 40|click 4|up 0 40 40"));
     EXPECT_EQ(Grid.Col(), 1);
+}
+
+TEST(StringGrid, WhatAHandlerRaisesWhenQtScrollsTheViewGoesToTheApplicationsHandler) {
+    TToldErrors Errors;
+    TGrid G;
+    G.Grid.OnTopLeftChanged = [&](TComponent*) {
+        throw Exception(QStringLiteral("Row %1 may not be the top row").arg(G.Grid.TopRow()));
+    };
+    QWidget* View = G.Grid.Widget();
+    View->show();
+    // The wheel turned one notch down, then the scroll bar dragged.
+    QWheelEvent Wheel(QPointF(50, 30), View->mapToGlobal(QPointF(50, 30)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(View, &Wheel);
+    auto* Bar = View->findChild<QScrollBar*>();
+    ASSERT_NE(Bar, nullptr);
+    Bar->setValue(5);
+    EXPECT_EQ(Errors.Messages, (QStringList{QStringLiteral("Row 3 may not be the top row"),
+                                            QStringLiteral("Row 5 may not be the top row")}));
 }

@@ -9,6 +9,7 @@
 #include "support/devices.h"
 #include "support/fakeprinter.h"
 #include "support/pixelprobe.h"
+#include "support/reportfixture.h"
 #include "viewer/PimPrev.h"
 
 #include <QApplication>
@@ -406,4 +407,32 @@ TEST_F(PimPreview, PrintsAPageRangeAndRefusesASecondRunWhileOneGoesOn) {
     Empty.SendPagesToPrinter(0, 0);
     EXPECT_EQ(Fake->Jobs.size(), Jobs);
     EXPECT_FALSE(Empty.Printing());
+}
+
+TEST_F(PimPreview, ResizedThroughQtItKeepsThePageWithinAControlsSizeAndLetsNoErrorThroughQt) {
+    TToldErrors Errors;
+    QWidget Window;
+    auto* Layout = new QVBoxLayout(&Window);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    TPimPreview P(nullptr);
+    Layout->addWidget(P.Widget());
+    Window.resize(600, 400);
+    Window.show();
+    P.LoadFromPimFile(Document(1));
+    // A paper a millimetre wide and as long as a printer takes, fitted to the width.
+    TPimPrinterSetup Strip;
+    Strip.SetWidth(0.04);
+    Strip.SetLength(129);
+    P.SetPimPrinterSetup(&Strip);
+    P.SetPimZoom(azWidth);
+    Window.resize(5000, 400); // the layout resizes the scroll area through Qt
+    EXPECT_EQ(P.Width(), 5000);
+    EXPECT_EQ(Errors.Messages, QStringList());
+    EXPECT_EQ(P.PaintBox()->Height(), MaxControlSize); // the page is far taller than that
+    EXPECT_EQ(P.VertScrollBar().Range, MaxControlSize);
+
+    // What a handler of the preview raises while Qt resizes it reaches the application's handler.
+    P.OnResize = [](TComponent*) { throw Exception(QStringLiteral("The preview takes no other size")); };
+    Window.resize(700, 400);
+    EXPECT_EQ(Errors.Messages, QStringList{QStringLiteral("The preview takes no other size")});
 }

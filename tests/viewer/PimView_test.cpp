@@ -11,7 +11,9 @@
 #include "output/PimStr.h"
 #include "output/PimXport.h"
 #include "support/fakeprinter.h"
+#include "support/reportfixture.h"
 #include "support/scripteddialogs.h"
+#include "uidriver.h"
 #include "viewer/PimDest.h"
 #include "viewer/PimGoto.h"
 #include "viewer/PimMeter.h"
@@ -20,10 +22,12 @@
 #include "viewer/PimView.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
@@ -33,18 +37,17 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
-static void PrintTo(const QString& S, std::ostream* Out) {
-    *Out << '"' << S.toStdString() << '"';
-}
 
 namespace {
 
@@ -390,7 +393,9 @@ TEST_F(Viewer, SavesAndExportsThroughTheRegisteredFilters) {
     V->LeftPreview()->LoadFromPimFile(Spilled);
     Text.Fail = true;
     const QStringList TempBefore = TempPimFiles();
-    Script.AnswerFile(QStringLiteral("/tmp/out.txt"), 2);
+    // A name no file has: a file already there would first be asked about.
+    QTemporaryDir OutDir;
+    Script.AnswerFile(OutDir.filePath(QStringLiteral("out.txt")), 2);
     EXPECT_THROW(V->SaveClick(), Exception);
     EXPECT_EQ(Text.Calls, 1);
     EXPECT_EQ(Text.Bytes, BytesOf(SpilledBytes));
@@ -423,6 +428,132 @@ TEST_F(Viewer, ATypeChangeGivesTheNameTheTypesExtension) {
                   QString::fromLatin1(Row.Result))
             << Row.Name << " " << Row.Pattern;
     EXPECT_EQ(PimTypeChangeFileName(QStringLiteral("/a/report.txt"), 1), QStringLiteral("/a/report.pim"));
+}
+
+QByteArray FileBytes(const QString& FileName) {
+    QFile F(FileName);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+// The message loading FileName as a document raises; empty when it loads.
+QString LoadError(const QString& FileName) {
+    try {
+        TPimPimFile().LoadFromFile(FileName);
+    } catch (const Exception& E) {
+        return E.Message();
+    }
+    return QString();
+}
+
+TEST_F(Viewer, AnErrorWhileQtResizesTheWindowGoesToTheApplicationsHandler) {
+    TToldErrors Errors;
+    TPimViewer* V = Open(MakeDocument(1));
+    // A paper a millimetre wide and as long as a printer takes, fitted to the width: its page is
+    // far taller than a control may be.
+    TPimPrinterSetup Strip;
+    Strip.SetWidth(0.04);
+    Strip.SetLength(129);
+    V->LeftPreview()->SetPimPrinterSetup(&Strip);
+    V->SetZoom(azWidth);
+    V->Widget()->resize(900, 600);
+    Pump();
+    EXPECT_EQ(Errors.Messages, QStringList());
+    EXPECT_EQ(V->LeftPreview()->PaintBox()->Height(), MaxControlSize);
+
+    V->LeftPreview()->OnResize = [](TComponent*) { throw Exception(QStringLiteral("No other size")); };
+    V->Widget()->resize(800, 600);
+    Pump();
+    EXPECT_EQ(Errors.Messages, QStringList{QStringLiteral("No other size")});
+}
+
+TEST_F(Viewer, AFailedOpenLeavesTheDocumentShownAndAClosedOneLeavesNothingToSaveOrPrint) {
+    QTemporaryDir Dir;
+    const QString Good = Dir.filePath(QStringLiteral("good.pim"));
+    MakeDocument(2)->SaveToFile(Good);
+    const QString Cut = Dir.filePath(QStringLiteral("cut.pim"));
+    QByteArray Bytes = FileBytes(Good);
+    Bytes.chop(10);
+    WriteWholeFile(Cut, Bytes);
+    const QString Damage = LoadError(Cut);
+    ASSERT_FALSE(Damage.isEmpty());
+
+    TPimViewer* V = Open(MakeDocument(3));
+    const std::shared_ptr<TPimPimFile> Shown = V->LeftPreview()->PimFile();
+    Find<QAction>(V, "Next1")->trigger();
+    V->LeftPreview()->SetZoom(200);
+    Key(V, Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_GT(V->LeftPreview()->VertScrollBar().Position, 0);
+    TScriptedDialogs Script;
+    Script.AnswerFile(Cut);
+    Script.Answer(mrOk);
+    Find<QAction>(V, "Open1")->trigger();
+    EXPECT_EQ(Script.Last().Text, Damage + u'.');
+    EXPECT_EQ(V->LeftPreview()->PimFile(), Shown);
+    EXPECT_EQ(PageText(V), QStringLiteral("Page: 2/3"));
+    EXPECT_GT(V->LeftPreview()->VertScrollBar().Position, 0); // as the user left it
+    EXPECT_TRUE(Find<QAction>(V, "Save1")->isEnabled());
+    EXPECT_TRUE(Find<QAction>(V, "Print1")->isEnabled());
+    V->PrintAtOnce();
+    ASSERT_EQ(Printers[0]->Jobs.size(), 1u);
+    EXPECT_EQ(Printers[0]->Jobs[0].Pages.size(), 3u);
+
+    // Another document opens at its first page, at the top left.
+    Script.AnswerFile(Good);
+    Find<QAction>(V, "Open1")->trigger();
+    EXPECT_EQ(PageText(V), QStringLiteral("Page: 1/2"));
+    EXPECT_EQ(V->LeftPreview()->VertScrollBar().Position, 0);
+
+    // Closed: no page is shown, and Save and Print have nothing to work on.
+    Find<QAction>(V, "Close1")->trigger();
+    EXPECT_EQ(PageText(V), QStringLiteral("Page: 0/0"));
+    EXPECT_FALSE(Find<QAction>(V, "Save1")->isEnabled());
+    EXPECT_FALSE(Find<QAction>(V, "Print1")->isEnabled());
+    EXPECT_FALSE(Find(V, "sendprinter")->isEnabled());
+    EXPECT_FALSE(Find(V, "btnSave")->isEnabled());
+    const size_t Asked = Script.Shown().size();
+    V->PrintClick();
+    V->PrintAtOnce();
+    EXPECT_EQ(Script.Shown().size(), Asked);
+    EXPECT_EQ(Printers[0]->Jobs.size(), 1u);
+}
+
+TEST_F(Viewer, SaveProposesTheDocumentsOwnFileAndAsksBeforeReplacingTheFileItWrites) {
+    QTemporaryDir Dir;
+    const QString Original = Dir.filePath(QStringLiteral("quarter.pim"));
+    MakeDocument(3)->SaveToFile(Original);
+    const QString Kept = Dir.filePath(QStringLiteral("keep.pim"));
+    const QByteArray Earlier("an earlier document of 1.1 MB, say");
+    WriteWholeFile(Kept, Earlier);
+    TPimViewer* V = Open(nullptr);
+    V->LeftPreview()->LoadFromFile(Original);
+    V->UpdatePage();
+
+    // Qt's own save dialog, worked through its events.
+    TModalScript Script;
+    QString Proposed;
+    Script.Then([&](QWidget* Window) {
+        auto* Dialog = qobject_cast<QFileDialog*>(Window);
+        auto* Name = Window->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (Dialog && Name) Proposed = QDir(Dialog->directory()).filePath(Name->text());
+        TModalScript::ChooseFile(QStringLiteral("keep"))(Window);
+    });
+    Script.Then(TModalScript::Press(QMessageBox::No));
+    Find<QAction>(V, "Save1")->trigger();
+    EXPECT_EQ(Proposed, Original);
+    const QString Question = QStringLiteral("\"%1\" already exists.\nDo you want to replace it?").arg(Kept);
+    ASSERT_EQ(Script.Shown.size(), 2);
+    EXPECT_EQ(Script.Shown[1], Question);
+    EXPECT_EQ(Script.Titles.value(1), QStringLiteral("Replace File?"));
+    EXPECT_EQ(FileBytes(Kept), Earlier);
+
+    Script.Then(TModalScript::ChooseFile(QStringLiteral("keep.v2")));
+    Script.Then(TModalScript::Press(QMessageBox::Yes));
+    Find<QAction>(V, "Save1")->trigger();
+    EXPECT_EQ(Script.Shown.value(3), Question);
+    EXPECT_EQ(FileBytes(Kept), FileBytes(Original));
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), (QStringList{"keep.pim", "quarter.pim"}));
+    EXPECT_EQ(Script.Unexpected, QStringList());
+    EXPECT_EQ(Script.Pending(), 0);
 }
 
 TEST_F(Viewer, AModalViewerIsFreedOnlyByWhoeverShowedIt) {
@@ -580,7 +711,14 @@ TEST_F(ViewerPrinting, ThePrintDialogPrintsItsRangeAndCopies) {
         D->btnPrintClick();
         return mrNone;
     });
+    // The status window tells the page and the copy of every page printed.
+    QStringList Told;
+    Acting->BeforePage = [&](int) {
+        if (TPimPreviewStatus* S = StatusWindow()) Told << S->PageNumber() + u' ' + S->CopyNumber();
+    };
     Find<QAction>(V, "Print1")->trigger();
+    // Collated, as the printer's setting has it: 2, 3, 2, 3; the first page has no call.
+    EXPECT_EQ(Told, (QStringList{"3 1 of 2", "2 2 of 2", "3 2 of 2"}));
     ASSERT_EQ(Acting->Jobs.size(), 1u);
     EXPECT_EQ(Acting->Jobs[0].Pages.size(), 4u); // pages 2 and 3, twice
     EXPECT_TRUE(Acting->Jobs[0].Ended);
@@ -722,6 +860,67 @@ TEST_F(ViewerPrinting, ClosingWhilePrintingStopsThePrinterAndClosesAfterwards) {
     EXPECT_TRUE(Watch.expired());
 }
 
+TEST_F(ViewerPrinting, ARangePastTheLastPageIsRefusedByTheDialog) {
+    TPimViewer* V = Open(MakeDocument(3));
+    TScriptedDialogs Script;
+    Script.AnswerForm([&Script](TCustomForm* Form) {
+        auto* D = static_cast<TPimPrintDestination*>(Form);
+        D->SetRange(prPages);
+        auto* From = D->Widget()->findChild<QLineEdit*>(QStringLiteral("StartRange"));
+        auto* To = D->Widget()->findChild<QLineEdit*>(QStringLiteral("EndRange"));
+        auto* Print = D->Widget()->findChild<QPushButton*>(QStringLiteral("btnPrint"));
+        From->setText(QStringLiteral("200"));
+        To->setText(QStringLiteral("300"));
+        Script.Answer(mrOk);
+        Print->click();
+        EXPECT_EQ(Script.Last().Text,
+                  QStringLiteral("Page 200 lies past the last page of the document, page 3."));
+        EXPECT_EQ(D->ModalResult(), mrNone); // the dialog stays for another range
+        From->setText(QStringLiteral("3"));
+        To->clear(); // to the last page
+        Print->click();
+        return mrNone;
+    });
+    Find<QAction>(V, "Print1")->trigger();
+    ASSERT_EQ(Acting->Jobs.size(), 1u);
+    EXPECT_EQ(Acting->Jobs[0].Pages.size(), 1u);
+}
+
+TEST_F(ViewerPrinting, AModalViewersPrintStopsAtTheStatusWindowsAbortAndAtTheWindowsClose) {
+    // As pimview shows it: a modal viewer, worked through Qt as a user does.
+    auto V = std::make_unique<TPimViewer>(nullptr);
+    V->LeftPreview()->LoadFromPimFile(MakeDocument(3));
+    TModalScript Script;
+    Script.Then([](QWidget*) {});                       // the viewer itself
+    Script.Then(TModalScript::Press(QMessageBox::Yes)); // "Abort Report?": discard
+    QTimer::singleShot(0, [&] {
+        // The Abort button of the status window, clicked while page 2 prints.
+        Acting->BeforePage = [&](int PagesSoFar) {
+            TPimPreviewStatus* S = StatusWindow();
+            if (PagesSoFar != 2 || !S) return;
+            ClickThroughWindow(S->Widget()->findChild<QPushButton*>(QStringLiteral("AbortButton")));
+        };
+        Mouse(Find(V.get(), "sendprinter"), QEvent::MouseButtonPress, 3, Qt::RightButton);
+        // The window manager's close while page 2 of the next run prints.
+        Acting->BeforePage = [&](int PagesSoFar) {
+            if (PagesSoFar != 2) return;
+            QCloseEvent Close;
+            QCoreApplication::sendEvent(V->Widget()->windowHandle(), &Close);
+        };
+        Mouse(Find(V.get(), "sendprinter"), QEvent::MouseButtonPress, 3, Qt::RightButton);
+    });
+    EXPECT_EQ(V->ShowModal(), mrCancel); // closed once the run let go of it
+    ASSERT_EQ(Acting->Jobs.size(), 2u);
+    EXPECT_TRUE(Acting->Jobs[0].Aborted);
+    EXPECT_EQ(Acting->Jobs[0].Pages.size(), 2u);
+    EXPECT_TRUE(Acting->Jobs[1].Ended);
+    EXPECT_FALSE(Acting->Jobs[1].Aborted);
+    EXPECT_EQ(Acting->Jobs[1].Pages.size(), 2u);
+    EXPECT_EQ(Script.Titles.value(1), QStringLiteral("Abort Report?"));
+    EXPECT_EQ(Script.Pending(), 0);
+    EXPECT_EQ(Script.Unexpected, QStringList());
+}
+
 TEST(ViewerDialogs, ThePrintDialogsTextsGiveCopiesAndRange) {
     auto Choice = PimReadPrintChoice(prAll, QStringLiteral(" 2 "), true, QString(), QString(), 5);
     EXPECT_EQ(Choice.Copies, 2);
@@ -784,12 +983,7 @@ TEST(ViewerProgram, ShowsAGoodFileAndRefusesADamagedOne) {
     QString Errors;
     EXPECT_EQ(Run(Good, Errors), 0) << Errors.toStdString();
     for (const QString& Bad : {Damaged, Dir.filePath(QStringLiteral("missing.pim")), Cut}) {
-        QString Expected;
-        try {
-            TPimPimFile().LoadFromFile(Bad);
-        } catch (const Exception& E) {
-            Expected = E.Message();
-        }
+        const QString Expected = LoadError(Bad);
         ASSERT_FALSE(Expected.isEmpty());
         EXPECT_EQ(Run(Bad, Errors), 1);
         EXPECT_TRUE(Errors.endsWith(Expected)) << Errors.toStdString();
