@@ -1,6 +1,7 @@
 # The two set-up commands: `make demo` runs the main job (the orders report, then the sample
-# document), `make test` builds and passes the tests, then runs the designer's scripted session on
-# the release build under valgrind (tools/designer-session.sh).
+# document), `make test` builds and passes the tests, then runs the designer's and the viewer's
+# scripted sessions on the release build under valgrind (tools/designer-session.sh,
+# tools/viewer-session.sh).
 # Both install the Debian packages they need first, so each works alone on a fresh machine.
 # `make install` builds the libraries and installs them with their headers, CMake package and
 # pkg-config files under PREFIX (~/.local by default, which needs no root).
