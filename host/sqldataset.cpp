@@ -499,13 +499,19 @@ void TSqlDataSet::ReadColumns(const QSqlDatabase* Executed) {
     const int Count = Statement ? sqlite3_column_count(Statement) : Record.count();
     // SQLite has no type for a column that is not a table's (an expression) and gives each value
     // its own: the first row's would make a number column text after a NULL, or whole numbers
-    // after a whole one. Every value is asked before the first record is handed out.
+    // after a whole one. Such columns have every value asked before the first record is handed out.
+    // A first value with a fraction, text or bytes already types its column as the values would,
+    // and asking costs a second run of the statement, so only NULL and whole first values are
+    // asked about (the statement has stepped onto its first row by now).
     std::vector<int> ValueTypes;
     if (Statement && Executed) {
         std::vector<int> Undeclared;
         for (int i = 0; i < Count; ++i) {
             const char* Declared = sqlite3_column_decltype(Statement, i);
-            if (!Declared || QString::fromUtf8(Declared).trimmed().isEmpty()) Undeclared.push_back(i);
+            const int First = sqlite3_column_type(Statement, i);
+            if ((!Declared || QString::fromUtf8(Declared).trimmed().isEmpty()) &&
+                (First == SQLITE_NULL || First == SQLITE_INTEGER))
+                Undeclared.push_back(i);
         }
         if (!Undeclared.empty()) ValueTypes = SqliteValueTypes(*Executed, Count, Undeclared);
     }
