@@ -155,8 +155,10 @@ void TPimPrinter::LoadPages(TPimFile* PimFile, int StartPage, int EndPage) {
                 Doc->PlayPage(Output.Handle(), Page);
                 Output.EndPage();
             }
-            // A status window gets its chance to set AbortPrinting or StopPrinting.
-            Application()->ProcessMessages();
+            // A status window gets its chance to set AbortPrinting or StopPrinting. Once one is set
+            // the rest of the run prints nothing and only reports its pages: letting the window
+            // system run there would keep a stopped run of many copies going for seconds.
+            if (!FAbortPrinting && !FStopPrinting) Application()->ProcessMessages();
             if (Copies <= 1) {
                 ++Page;
             } else if (!Collated) {

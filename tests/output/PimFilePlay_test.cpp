@@ -15,11 +15,13 @@
 #include "support/devices.h"
 #include "support/pixelprobe.h"
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -944,11 +946,19 @@ TEST_F(PimPrinting, StatusComesForEveryPageAndAbortAbandonsTheJob) {
     auto F = Pages5();
     TPimPrinter P;
     std::vector<int> Status;
+    // Once abandoned, the run hands the window system nothing more: what was waiting still waits.
+    bool Pumped = false;
     P.OnStatus = [&](TPimPrinter* Sender) {
         Status.push_back(Sender->PageNumber());
-        if (Sender->PageNumber() == 2) Sender->SetAbortPrinting(true);
+        if (Sender->PageNumber() == 2 && !Sender->AbortPrinting()) {
+            Sender->SetAbortPrinting(true);
+            QTimer::singleShot(0, [&Pumped] { Pumped = true; });
+        }
     };
     F->SendPages(&P, 1, 3);
+    EXPECT_FALSE(Pumped);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Pumped);
     EXPECT_EQ(Status, std::vector<int>({1, 1, 2, 3, 3}));
     EXPECT_EQ(Pages, std::vector<int>({1}));
     ASSERT_EQ(Fake->Jobs.size(), 1u);
