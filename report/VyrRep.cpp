@@ -199,7 +199,7 @@ bool TVyrReport::InitReport() {
             Setup->CopySettings();
         // Margins that take the whole paper would make page after page with nothing on them. The
         // paper is known only now: the printer's, or turned or made smaller after the margins.
-        if (Result) Setup->CheckMarginsFit(VyrShownName(FGroupPage));
+        if (Result) Setup->CheckMarginsFit(ShownName(FGroupPage));
         // A document that nobody could see would be made and thrown away as if it had been shown.
         if (Result && FPrintTo && Setup->Destination() == destScreen && !FGroupPage->OnPreview &&
             !CustomPreview && !HasGuiApplication())
