@@ -139,10 +139,7 @@ void TVyrPage::EndDoc() {
             TPimPrinter Printer;
             Printer.OnStatus = [this](TPimPrinter* Sender) { PrintingStatus(Sender); };
             Doc->SendPages(&Printer, 1, Doc->PageCount());
-            if (!Printer.ExceptionText().isEmpty() && FReport)
-                FReport->KeepFailure(Printer.Failure()
-                                         ? Printer.Failure()
-                                         : std::make_exception_ptr(Exception(Printer.ExceptionText())));
+            if (FReport) FReport->KeepFailure(Printer.Failure());
         }
     }
     // The screen's viewer holds its own reference; every other document ends here.
