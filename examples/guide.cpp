@@ -326,7 +326,7 @@ void PrintDocument(const QString& FileName) {
     Doc->SendPages(&Printer, 1, Doc->PageCount()); // raises what fails while a page prints
     // The printer's refusal of the finished job is kept rather than raised: raise it, by its class
     // (a file that could not be written is an EWriteError).
-    if (!Printer.ExceptionText().isEmpty()) RaiseKept(Printer.Failure(), Printer.ExceptionText());
+    Printer.RaiseFailure();
 }
 
 void UseServer(TSqlDataSet* Customers, const QString& Password) {

@@ -355,7 +355,7 @@ int main(int argc, char** argv) {
 
         TPimPrinter Print;
         Doc->SendPages(&Print, 1, Doc->PageCount());
-        if (!Print.ExceptionText().isEmpty()) RaiseKept(Print.Failure(), Print.ExceptionText());
+        Print.RaiseFailure();
         std::printf("wrote %s (%d pages printed on \"PDF file\", %lld bytes)\n", qPrintable(PdfName),
                     Doc->PageCount(), FileSize(PdfName));
 

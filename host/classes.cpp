@@ -450,6 +450,10 @@ bool IsValidIdent(const QString& Ident) {
     return true;
 }
 
+QString ShownName(const TComponent* Component) {
+    return Component->Name().isEmpty() ? Component->ClassName() : Component->Name();
+}
+
 // TFreeWatch
 
 TFreeWatch::TFreeWatch() : TComponent(nullptr) {}

@@ -263,6 +263,10 @@ private:
 
 bool IsValidIdent(const QString& Ident);
 
+// How a message names a component: by its name, or by its class when it has none, so that no
+// message reads "of  has".
+QString ShownName(const TComponent* Component);
+
 // The designer's look at a message to a component being designed, before the component sees it:
 // true when the designer took the message. The designer host installs it; nullptr removes it.
 using TDesignMessageHook = std::function<bool(TComponent* Receiver, TMessage& Message)>;

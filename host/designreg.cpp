@@ -269,9 +269,8 @@ void TPropertyEditor::InvalidValue(const QString& Value) const {
     const QString Own = FInfo ? FInfo->Name : FPath.section(u'.', -1);
     QString Property = FPath.contains(u'.') ? FPath.section(u'.', 0, -2) + u'.' + Own : Own;
     if (const QString Name = GetName(); Name != Own) Property += u'.' + Name;
-    QString Shown = Value.trimmed();
-    if (Shown.size() > MaxShownValue) Shown = Shown.left(MaxShownValue) + QLatin1String("...");
-    throw EPropertyError(QStringLiteral("Invalid property value '%s' for %s"), {Shown, Property});
+    throw EPropertyError(QStringLiteral("Invalid property value '%s' for %s"),
+                         {ShownValueText(Value.trimmed()), Property});
 }
 
 // Integer

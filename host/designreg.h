@@ -167,10 +167,9 @@ protected:
     QVariant GetVarValue() const;
     // Sets every instance, then tells the designer that the form changed.
     void SetVarValue(const QVariant& Value);
-    // Raises the property error "Invalid property value 'Value' for Path", the value cut to
-    // MaxShownValue characters.
+    // Raises the property error "Invalid property value 'Value' for Path", the value as
+    // ShownValueText quotes it.
     [[noreturn]] void InvalidValue(const QString& Value) const;
-    static constexpr qsizetype MaxShownValue = 100;
 
 private:
     IDesigner* FDesigner;

@@ -394,6 +394,14 @@ void PropRangeError(const QString& Value, qint64 Min, qint64 Max) {
                          {Value, QString::number(Min), QString::number(Max)});
 }
 
+QString ShownValueText(const QString& Value) {
+    constexpr qsizetype Longest = 100;
+    QString Shown = Value.section(u'\n', 0, 0);
+    if (Shown.endsWith(u'\r')) Shown.chop(1);
+    if (Shown.size() > Longest) return Shown.left(Longest) + QLatin1String("...");
+    return Shown;
+}
+
 void CheckFloatPropRange(double Value, double Min, double Max) {
     if (Value >= Min && Value <= Max) return;
     const auto Text = [](double V) { return QString::number(V, 'g', QLocale::FloatingPointShortest); };

@@ -115,6 +115,9 @@ void CheckPropRange(qint64 Value, qint64 Min, qint64 Max);
 [[noreturn]] void PropRangeError(const QString& Value, qint64 Min, qint64 Max);
 // The same for a float; a value that is not a number is outside every range.
 void CheckFloatPropRange(double Value, double Min, double Max);
+// A refused value as its message quotes it: its first line, cut after 100 characters and ended with
+// "...", since a value may hold anything and the message must stay readable.
+QString ShownValueText(const QString& Value);
 
 // An object as property accessors see it: a class derived from TPersistent is passed as its
 // TPersistent* (converted to void*), any other class (TFont, TPen, TBrush) as a pointer to itself.

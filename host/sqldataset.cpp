@@ -347,12 +347,8 @@ void TSqlDataSet::ClearParams() {
     FParams.clear();
 }
 
-QString TSqlDataSet::ErrorName() const {
-    return Name().isEmpty() ? ClassName() : Name();
-}
-
 void TSqlDataSet::Fail(const QString& Message) const {
-    throw EDatabaseError(ErrorName() + QStringLiteral(": ") + Message);
+    throw EDatabaseError(ShownName(this) + QStringLiteral(": ") + Message);
 }
 
 void TSqlDataSet::FailSql(const QSqlError& Error) const {

@@ -71,7 +71,6 @@ private:
     QSqlDatabase Execute(const QString& Sql);
     // Every error names the data set (its class when it has no name), and one that the database
     // gives names the database as well: "Orders: /data/sample.db: no such table: ordres".
-    QString ErrorName() const;
     [[noreturn]] void Fail(const QString& Message) const;
     [[noreturn]] void FailSql(const QSqlError& Error) const;
     void BindParams(QSqlQuery& Query) const;

@@ -753,12 +753,9 @@ QVariant ExtraValue(const TValue& V) {
     return QVariant();
 }
 
-// A refusal quotes the value as the form writes it, its first line and no more than a name's length.
+// A refusal quotes the value as the form writes it.
 QString ShownValue(const TValue& V) {
-    QString Shown = V.Written.section(u'\n', 0, 0);
-    if (Shown.endsWith(u'\r')) Shown.chop(1);
-    if (Shown.size() > MaxShownName) return Shown.left(MaxShownName) + QLatin1String("...");
-    return Shown;
+    return ShownValueText(V.Written);
 }
 
 [[noreturn]] void InvalidValue(const TValue& V) {

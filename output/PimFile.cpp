@@ -141,6 +141,10 @@ void TPimFile::SaveToFile(const QString&) {}
 void TPimFile::SaveToStream(TStream&) {}
 void TPimFile::PlayPage(DeviceContext*, int) {}
 
+void TPimFile::RaiseFailure() const {
+    if (!FExceptionText.isEmpty()) RaiseKept(FFailure, FExceptionText);
+}
+
 void TPimFile::Clear() {
     FStream.reset();
     for (int i = 0; i < FPages.Count(); ++i)

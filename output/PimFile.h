@@ -71,6 +71,10 @@ public:
     const QString& ExceptionText() const { return FExceptionText; }
     // The error behind ExceptionText, with its class; nullptr when there was none.
     std::exception_ptr Failure() const { return FFailure; }
+    // Raises that error by its own class (a printer's that could not write its file is an
+    // EWriteError); nothing when there was none. A printer keeps the error its finished job met
+    // instead of raising it, so its caller raises it here.
+    void RaiseFailure() const;
 
 protected:
     void AddPage(int32_t Pos);

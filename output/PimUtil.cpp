@@ -627,5 +627,5 @@ void PimFilePrint(const QString& FileName) {
     Doc->LoadFromFile(FileName);
     TPimPrinter Printer;
     Printer.LoadPages(Doc.get(), 1, Doc->PageCount());
-    if (!Printer.ExceptionText().isEmpty()) RaiseKept(Printer.Failure(), Printer.ExceptionText());
+    Printer.RaiseFailure();
 }

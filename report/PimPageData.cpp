@@ -5,7 +5,6 @@
 #include "host/sqldataset.h"
 #include "report/PimDS.h"
 #include "report/PimPage.h"
-#include "report/VyrUtil.h"
 
 namespace {
 // Milliseconds between two turns of the event loop while the records are walked.
@@ -54,7 +53,7 @@ void TVyrPage::DataStart() {
             throw Exception(
                 QStringLiteral("The DataSource %1 of %2 has no DataSet.  Set its DataSet property to "
                                "let the report know what database to skip thru.")
-                    .arg(VyrShownName(Source), VyrShownName(this)));
+                    .arg(ShownName(Source), ShownName(this)));
         }
         if (OnDataStart)
             OnDataStart(this);

@@ -4,7 +4,6 @@
 #include "host/forms.h"
 #include "output/PimFile.h"
 #include "report/PimPage.h"
-#include "report/VyrUtil.h"
 
 namespace {
 
@@ -62,7 +61,7 @@ void TVyrPage::BeginDoc() {
             throw Exception(
                 QStringLiteral(
                     "The PimFileName property of %1 is empty: a report sent to a file needs a file name.")
-                    .arg(VyrShownName(this)));
+                    .arg(ShownName(this)));
         FPrintTo->SetCreateFile(ToFile);
         FPrintTo->SetFileName(FPimFileName);
         FPrintTo->SetDescription(FDescription);
@@ -140,10 +139,7 @@ void TVyrPage::EndDoc() {
             TPimPrinter Printer;
             Printer.OnStatus = [this](TPimPrinter* Sender) { PrintingStatus(Sender); };
             Doc->SendPages(&Printer, 1, Doc->PageCount());
-            if (!Printer.ExceptionText().isEmpty() && FReport)
-                FReport->KeepFailure(Printer.Failure()
-                                         ? Printer.Failure()
-                                         : std::make_exception_ptr(Exception(Printer.ExceptionText())));
+            if (FReport) FReport->KeepFailure(Printer.Failure());
         }
     }
     // The screen's viewer holds its own reference; every other document ends here.

@@ -29,6 +29,10 @@ namespace {
 // A report loaded with AutoRun runs itself once the form has loaded.
 constexpr uint32_t WM_VYR_AUTORUN = WM_USER + 15;
 
+// The folded design box holds only its tool row, whatever the screen's resolution.
+constexpr int FoldedWidth = 82;
+constexpr int FoldedHeight = 44;
+
 // Windows need a widget application object; a program without one runs its reports to files and
 // printers only.
 bool HasGuiApplication() {
@@ -199,7 +203,7 @@ bool TVyrReport::InitReport() {
             Setup->CopySettings();
         // Margins that take the whole paper would make page after page with nothing on them. The
         // paper is known only now: the printer's, or turned or made smaller after the margins.
-        if (Result) Setup->CheckMarginsFit(VyrShownName(FGroupPage));
+        if (Result) Setup->CheckMarginsFit(ShownName(FGroupPage));
         // A document that nobody could see would be made and thrown away as if it had been shown.
         if (Result && FPrintTo && Setup->Destination() == destScreen && !FGroupPage->OnPreview &&
             !CustomPreview && !HasGuiApplication())
@@ -471,7 +475,7 @@ void TVyrReport::SetMinimized(bool Value) {
         FSHeight = Height();
         FSAlign = Align();
         SetAlign(alNone);
-        TScrollBox::SetBounds(FMLeft, FMTop, 82, 44);
+        TScrollBox::SetBounds(FMLeft, FMTop, FoldedWidth, FoldedHeight);
     } else {
         TScrollBox::SetBounds(FSLeft, FSTop, FSWidth, FSHeight);
         SetAlign(FSAlign);
@@ -542,7 +546,7 @@ void TVyrReport::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
         return;
     }
     if (FMinimized) {
-        TScrollBox::SetBounds(ALeft, ATop, 82, 44);
+        TScrollBox::SetBounds(ALeft, ATop, FoldedWidth, FoldedHeight);
         FMLeft = ALeft;
         FMTop = ATop;
     } else {
@@ -638,8 +642,7 @@ void TVyrReport::ChangeScale(int M, int D) {
     const int MLeft = ClampControlPosition(ScaleLength(FMLeft, M, D));
     const int MTop = ClampControlPosition(ScaleLength(FMTop, M, D));
     TScrollBox::ChangeScale(M, D);
-    // A folded box has the same size at every resolution.
-    if (FMinimized) TScrollBox::SetBounds(Left(), Top(), 82, 44);
+    if (FMinimized) TScrollBox::SetBounds(Left(), Top(), FoldedWidth, FoldedHeight);
     FSLeft = SLeft;
     FSTop = STop;
     FSWidth = SWidth;

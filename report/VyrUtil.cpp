@@ -350,7 +350,3 @@ QString VyrRightTrim(const QString& S) {
     while (n > 0 && S[n - 1] == u' ') --n;
     return S.left(n);
 }
-
-QString VyrShownName(const TComponent* Component) {
-    return Component->Name().isEmpty() ? Component->ClassName() : Component->Name();
-}

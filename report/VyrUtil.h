@@ -124,5 +124,3 @@ bool VyrSetComponentName(TComponent* Component, const QString& Name);
 bool VyrAutoSetComponentName(TComponent* Component, const QString& Base, bool Strip);
 bool VyrEmpty(const QString& S);
 QString VyrRightTrim(const QString& S);
-// How a message names a component: by its name, or by its class when it has no name.
-QString VyrShownName(const TComponent* Component);

@@ -383,7 +383,7 @@ void TPimPreview::SendPagesToPrinter(int StartPage, int EndPage) {
             FFiler->SendPages(&Printer, StartPage, EndPage);
             // A job that failed as it ended (a file that could not be written, a spooler that
             // refused it) printed nothing, and is told as a job that failed at its start.
-            if (!Printer.ExceptionText().isEmpty()) RaiseKept(Printer.Failure(), Printer.ExceptionText());
+            Printer.RaiseFailure();
         }
     } catch (...) {
         CleanUp();
