@@ -258,19 +258,31 @@ QVariant TPropertyEditor::GetVarValue() const {
 }
 
 void TPropertyEditor::SetVarValue(const QVariant& Value) {
-    for (TPersistent* Instance : FInstances)
-        SetPropValue(Instance, FPath, Value);
+    try {
+        for (TPersistent* Instance : FInstances)
+            SetPropValue(Instance, FPath, Value);
+    } catch (const EPropRangeError& E) {
+        OutOfRange(E);
+    }
     if (FDesigner) FDesigner->Modified();
 }
 
-void TPropertyEditor::InvalidValue(const QString& Value) const {
+QString TPropertyEditor::ShownProperty() const {
     // The property as declared, after the nested objects that lead to it; a member of a set is a
     // row of its own under the set's.
     const QString Own = FInfo ? FInfo->Name : FPath.section(u'.', -1);
     QString Property = FPath.contains(u'.') ? FPath.section(u'.', 0, -2) + u'.' + Own : Own;
     if (const QString Name = GetName(); Name != Own) Property += u'.' + Name;
+    return Property;
+}
+
+void TPropertyEditor::InvalidValue(const QString& Value) const {
     throw EPropertyError(QStringLiteral("Invalid property value '%s' for %s"),
-                         {ShownValueText(Value.trimmed()), Property});
+                         {ShownValueText(Value.trimmed()), ShownProperty()});
+}
+
+void TPropertyEditor::OutOfRange(const EPropRangeError& Refusal) const {
+    throw EPropRangeError(QStringLiteral("%s for %s"), {Refusal.Message(), ShownProperty()});
 }
 
 // Integer
@@ -309,7 +321,13 @@ void TIntegerProperty::SetValue(const QString& Value) {
         }
     // Digits past the 64-bit integers are a number too large for the property, not a wrong word.
     static const QRegularExpression Digits(QStringLiteral("^[-+]?[0-9]+$"));
-    if (Digits.match(Text).hasMatch()) PropRangeError(Text, GetPropInfo()->MinValue, GetPropInfo()->MaxValue);
+    if (Digits.match(Text).hasMatch()) {
+        try {
+            PropRangeError(Text, GetPropInfo()->MinValue, GetPropInfo()->MaxValue);
+        } catch (const EPropRangeError& E) {
+            OutOfRange(E);
+        }
+    }
     InvalidValue(Value);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "host/classes.h"
 #include "host/designer.h"
+#include "host/properties.h"
 
 #include <QImage>
 #include <QString>
@@ -170,6 +171,10 @@ protected:
     // Raises the property error "Invalid property value 'Value' for Path", the value as
     // ShownValueText quotes it.
     [[noreturn]] void InvalidValue(const QString& Value) const;
+    // A range refusal of the value given, with the property it was given to: the list shows many.
+    [[noreturn]] void OutOfRange(const EPropRangeError& Refusal) const;
+    // The property as its refusals name it.
+    QString ShownProperty() const;
 
 private:
     IDesigner* FDesigner;

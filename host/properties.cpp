@@ -390,8 +390,8 @@ void CheckPropRange(qint64 Value, qint64 Min, qint64 Max) {
 }
 
 void PropRangeError(const QString& Value, qint64 Min, qint64 Max) {
-    throw EPropertyError(QStringLiteral("%s is not within the range %s..%s"),
-                         {Value, QString::number(Min), QString::number(Max)});
+    throw EPropRangeError(QStringLiteral("%s is not within the range %s..%s"),
+                          {Value, QString::number(Min), QString::number(Max)});
 }
 
 QString ShownValueText(const QString& Value) {
@@ -405,8 +405,8 @@ QString ShownValueText(const QString& Value) {
 void CheckFloatPropRange(double Value, double Min, double Max) {
     if (Value >= Min && Value <= Max) return;
     const auto Text = [](double V) { return QString::number(V, 'g', QLocale::FloatingPointShortest); };
-    throw EPropertyError(QStringLiteral("%s is not within the range %s..%s"),
-                         {Text(Value), Text(Min), Text(Max)});
+    throw EPropRangeError(QStringLiteral("%s is not within the range %s..%s"),
+                          {Text(Value), Text(Min), Text(Max)});
 }
 
 bool IsStoredProp(const void* Object, const TPropInfo& Info) {

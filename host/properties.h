@@ -108,7 +108,12 @@ class EPropertyError : public Exception {
     using Exception::Exception;
 };
 
-// Raises EPropertyError "N is not within the range Min..Max" for a Value outside Min..Max; setters
+// A value outside the range a property takes; the property list adds which property it was.
+class EPropRangeError : public EPropertyError {
+    using EPropertyError::EPropertyError;
+};
+
+// Raises EPropRangeError "N is not within the range Min..Max" for a Value outside Min..Max; setters
 // that refuse a value out of their range say it in the words that reading a stored form does.
 void CheckPropRange(qint64 Value, qint64 Min, qint64 Max);
 // The same refusal for a value given as text, as a stored form or a user wrote it.

@@ -414,7 +414,7 @@ void TDesignerWindow::Changed() {
     if (FRefreshPending) return;
     FRefreshPending = true;
     QTimer::singleShot(0, this, [this] {
-        if (FRefreshPending) Refresh();
+        if (FRefreshPending) GuardedRefresh();
     });
 }
 
@@ -545,7 +545,7 @@ void TDesignerWindow::EditProperty(QTreeWidgetItem* Item) {
                 DeliverPostedMessages();
             },
             false);
-        if (FRefreshPending) Refresh();
+        if (FRefreshPending) GuardedRefresh();
         if (FRefreshes != Refreshes) {
             Item = FindPropertyItem(Path);
             Editor = EditorOf(Item);

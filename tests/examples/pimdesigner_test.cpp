@@ -1362,7 +1362,8 @@ TEST(PimDesigner, WhatThePropertyListTakesSavesAndOpensAgainAndWhatItRefusesIsNa
             const char* Told;
         } Refused[] = {
             {"abc", "Invalid property value 'abc' for Height."},
-            {"99999999999999999999", "99999999999999999999 is not within the range 0..1000000."},
+            {"1000001", "1000001 is not within the range 0..1000000 for Height."},
+            {"99999999999999999999", "99999999999999999999 is not within the range 0..1000000 for Height."},
         };
         for (const auto& R : Refused) {
             const int Before = Dialogs.MessageCount();

@@ -58,7 +58,7 @@ TEST_F(DesignRegistry, EditorsByKindShowListsTakeTypedValuesAndKeepTheOldValueOn
     Margin->SetValue(" 12");
     EXPECT_EQ(Refusal(*Margin, "twelve"), "Invalid property value 'twelve' for Margin");
     EXPECT_EQ(Refusal(*Margin, " 99999999999999999999"),
-              "99999999999999999999 is not within the range -2147483648..2147483647");
+              "99999999999999999999 is not within the range -2147483648..2147483647 for Margin");
     EXPECT_EQ(Button->Margin(), 12);
     EXPECT_EQ(D.Modifieds, 1);
 
