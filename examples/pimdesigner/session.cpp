@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -322,6 +323,9 @@ private:
     void RunTheReport();
     void SaveTheForm(const QString& SaveAs);
     void TakeWhatTheFormsHold();
+    void KeepThePaperAndThePrintedSize(const QString& SaveAs);
+    // Types Text into the property list's row at Path (its nested rows opened), as a user does.
+    void TypeProperty(const QStringList& Path, const QString& Text);
 
     TDesignerWindow& FWindow;
     TFormEditor& FEditor;
@@ -510,24 +514,28 @@ void TSession::SaveTheForm(const QString& SaveAs) {
 // The highest detail band the property list offers, saved and opened again; a value the list refuses,
 // which it names; a variable label pasted into a new form that lacks its variable, which it arrives
 // without. Each form is saved and opened again.
+void TSession::TypeProperty(const QStringList& Path, const QString& Text) {
+    const QString Name = Path.join(u'.');
+    Step(QStringLiteral("property list: %1 = %2").arg(Name, Text));
+    QTreeWidget* List = FWindow.PropertyList();
+    for (qsizetype Depth = 1; Depth < Path.size(); ++Depth)
+        if (QTreeWidgetItem* Parent = FWindow.FindPropertyItem(Path.mid(0, Depth))) Parent->setExpanded(true);
+    QTreeWidgetItem* Row = FWindow.FindPropertyItem(Path);
+    if (!Row) return Fault(QStringLiteral("property list: no row ") + Name);
+    List->scrollToItem(Row);
+    DoubleClickView(List->viewport(), QPoint(List->header()->sectionPosition(1) + 10,
+                                             List->visualItemRect(Row).center().y()));
+    auto* Edit = List->viewport()->findChild<QLineEdit*>();
+    if (!Edit) return Fault(QStringLiteral("property list: %1 opened no editor").arg(Name));
+    Edit->selectAll();
+    PressKey(Edit, Qt::Key_Delete);
+    QKeyEvent Typed(QEvent::KeyPress, 0, Qt::NoModifier, Text);
+    QApplication::sendEvent(Edit, &Typed);
+    PressKey(Edit, Qt::Key_Return);
+    HandlePendingEvents();
+}
+
 void TSession::TakeWhatTheFormsHold() {
-    auto TypeProperty = [this](const QString& Name, const QString& Text) {
-        Step(QStringLiteral("property list: %1 = %2").arg(Name, Text));
-        QTreeWidget* List = FWindow.PropertyList();
-        QTreeWidgetItem* Row = FWindow.FindPropertyItem({Name});
-        if (!Row) return Fault(QStringLiteral("property list: no row ") + Name);
-        List->scrollToItem(Row);
-        DoubleClickView(List->viewport(), QPoint(List->header()->sectionPosition(1) + 10,
-                                                 List->visualItemRect(Row).center().y()));
-        auto* Edit = List->viewport()->findChild<QLineEdit*>();
-        if (!Edit) return Fault(QStringLiteral("property list: %1 opened no editor").arg(Name));
-        Edit->selectAll();
-        PressKey(Edit, Qt::Key_Delete);
-        QKeyEvent Typed(QEvent::KeyPress, 0, Qt::NoModifier, Text);
-        QApplication::sendEvent(Edit, &Typed);
-        PressKey(Edit, Qt::Key_Return);
-        HandlePendingEvents();
-    };
     auto Trigger = [this](const QString& Text) {
         Step(QStringLiteral("menu ") + QString(Text).remove(u'&'));
         for (QAction* Action : FWindow.findChildren<QAction*>())
@@ -538,9 +546,9 @@ void TSession::TakeWhatTheFormsHold() {
     FEditor.Designer()->SelectComponent(Detail);
     FWindow.Refresh();
     const qsizetype Told = FAnswers.Texts.size();
-    TypeProperty(QStringLiteral("Height"), QStringLiteral("1000000"));
+    TypeProperty({QStringLiteral("Height")}, QStringLiteral("1000000"));
     Expect(Detail->Height() == 1000000, QStringLiteral("the detail band did not take 1000000"));
-    TypeProperty(QStringLiteral("Height"), QStringLiteral("abc"));
+    TypeProperty({QStringLiteral("Height")}, QStringLiteral("abc"));
     const QStringList Shown = FAnswers.Texts.mid(Told);
     Expect(Shown == QStringList{QStringLiteral("Invalid property value 'abc' for Height.")},
            QStringLiteral("the property list told: ") + Shown.join(QStringLiteral(" / ")));
@@ -587,6 +595,64 @@ void TSession::TakeWhatTheFormsHold() {
     SaveAndOpen(QStringLiteral("pasted.rep"));
 }
 
+// Margins that leave nothing of the paper are refused where they are typed, naming the margin; a
+// form stored at twice the screen's resolution opens and saves at the screen's, with every length
+// halved, so that it prints at the size it had.
+void TSession::KeepThePaperAndThePrintedSize(const QString& SaveAs) {
+    TVyrReport* Report = nullptr;
+    for (int i = 0; i < FEditor.Root()->ComponentCount() && !Report; ++i)
+        Report = dynamic_cast<TVyrReport*>(FEditor.Root()->Components(i));
+    if (!Report || !Report->Page()) return Fault(QStringLiteral("the form holds no report with a page"));
+    TVyrPage* Page = Report->Page();
+    FEditor.Designer()->SelectComponent(Page);
+    FWindow.Refresh();
+    const double Top = Page->PageSetup()->TopMargin();
+    const qsizetype Told = FAnswers.Texts.size();
+    TypeProperty({QStringLiteral("PageSetup"), QStringLiteral("TopMargin")}, QStringLiteral("5000"));
+    const QStringList Shown = FAnswers.Texts.mid(Told);
+    Expect(Shown.size() == 1 && Shown.front().startsWith(QStringLiteral("TopMargin 5000 is refused")),
+           QStringLiteral("a top margin of 5000 was told: ") + Shown.join(QStringLiteral(" / ")));
+    Expect(Page->PageSetup()->TopMargin() == Top, QStringLiteral("the refused top margin was kept"));
+
+    QFile Saved(SaveAs);
+    if (!Saved.open(QIODevice::ReadOnly)) return Fault(QStringLiteral("cannot read ") + SaveAs);
+    QByteArray Text = Saved.readAll();
+    const QByteArray Screen = "PixelsPerInch = 96\n";
+    if (!Text.contains(Screen)) return Fault(SaveAs + QStringLiteral(" is not stored at 96 pixels an inch"));
+    Text.replace(Screen, "PixelsPerInch = 192\n");
+    QTemporaryDir Dir;
+    const QString Small = Dir.filePath(QStringLiteral("small.rep"));
+    const QString Again = Dir.filePath(QStringLiteral("small-saved.rep"));
+    QFile Out(Small);
+    if (!Out.open(QIODevice::WriteOnly) || Out.write(Text) != Text.size())
+        return Fault(QStringLiteral("cannot write ") + Small);
+    Out.close();
+    Step(QStringLiteral("open at 192 pixels an inch, save ") + Again);
+    if (!FWindow.OpenFile(Small)) return Fault(QStringLiteral("cannot open ") + Small);
+    HandlePendingEvents();
+    if (!FWindow.SaveFile(Again)) return Fault(QStringLiteral("cannot save ") + Again);
+    try {
+        TFormEditor Before, After;
+        Before.Open(SaveAs);
+        After.Open(Again);
+        auto Detail = [](TFormEditor& E) -> TVyrBand* {
+            for (int i = 0; i < E.Root()->ComponentCount(); ++i)
+                if (auto* R = dynamic_cast<TVyrReport*>(E.Root()->Components(i)); R && R->Page())
+                    return R->Page()->Detail();
+            return nullptr;
+        };
+        TVyrBand* Was = Detail(Before);
+        TVyrBand* Is = Detail(After);
+        Expect(Was && Is && std::abs(Is->Height() * 2 - Was->Height()) <= 1,
+               QStringLiteral("the detail band at 192 pixels an inch did not keep its printed height"));
+        QFile Written(Again);
+        Expect(Written.open(QIODevice::ReadOnly) && Written.readAll().contains(Screen),
+               Again + QStringLiteral(" is not stored at the screen's 96 pixels an inch"));
+    } catch (const Exception& E) {
+        Fault(QStringLiteral("the forms do not open again: ") + E.Message());
+    }
+}
+
 QStringList TSession::Run(const QString& FileName, const QString& SaveAs) {
     Step(QStringLiteral("open ") + FileName);
     if (!FWindow.OpenFile(FileName)) return {QStringLiteral("cannot open ") + FileName};
@@ -602,6 +668,7 @@ QStringList TSession::Run(const QString& FileName, const QString& SaveAs) {
     RunTheReport();
     SaveTheForm(SaveAs);
     TakeWhatTheFormsHold();
+    KeepThePaperAndThePrintedSize(SaveAs);
     return Faults();
 }
 
