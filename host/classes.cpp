@@ -2,6 +2,7 @@
 #include "host/forms.h"
 #include "host/lists.h"
 #include "host/messages.h"
+#include "host/properties.h"
 #include "host/storedforms.h"
 #include "host/streams.h"
 #include <QHash>
@@ -71,16 +72,8 @@ void TFiler::DefineIntegerProperty(const QString& Name, qint64 Min, qint64 Max,
     DefineProperty(
         Name,
         ReadData ? std::function<void(const QVariant&)>([ReadData, Min, Max](const QVariant& Value) {
-            switch (Value.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-                break;
-            default:
+            if (!IsWholeNumber(Value))
                 throw EPropertyError(QStringLiteral("Invalid property value %s"), {Value.toString()});
-            }
             CheckPropRange(Value.toLongLong(), Min, Max);
             ReadData(Value.toLongLong());
         })

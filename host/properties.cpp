@@ -327,9 +327,7 @@ const TPropList* GetPropList(const std::type_info& Type) {
 
 // Values
 
-namespace {
-
-bool IsNumber(const QVariant& V) {
+bool IsWholeNumber(const QVariant& V) {
     switch (V.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -347,6 +345,8 @@ bool IsNumber(const QVariant& V) {
         return false;
     }
 }
+
+namespace {
 
 bool IsFloat(const QVariant& V) {
     return V.typeId() == QMetaType::Double || V.typeId() == QMetaType::Float;
@@ -421,7 +421,7 @@ QVariant CoercePropValue(const TPropInfo& Info, const QVariant& Value) {
     switch (Info.Kind) {
     case pkInteger: {
         qint64 N = 0;
-        if (IsNumber(Value))
+        if (IsWholeNumber(Value))
             N = Value.toLongLong();
         else if (Info.Enum && Value.typeId() == QMetaType::QString && Info.Enum->Find(Value.toString()))
             N = *Info.Enum->Find(Value.toString());
@@ -431,7 +431,7 @@ QVariant CoercePropValue(const TPropInfo& Info, const QVariant& Value) {
         return QVariant(N);
     }
     case pkFloat:
-        if (!IsNumber(Value) && !IsFloat(Value)) InvalidValue();
+        if (!IsWholeNumber(Value) && !IsFloat(Value)) InvalidValue();
         return QVariant(Value.toDouble());
     case pkBoolean:
         if (Value.typeId() != QMetaType::Bool) InvalidValue();
@@ -448,7 +448,7 @@ QVariant CoercePropValue(const TPropInfo& Info, const QVariant& Value) {
                 throw EPropertyError(QStringLiteral("Cannot find %s in %s"), {Ident, Info.Enum->TypeName()});
             return QVariant(*V);
         }
-        if (!IsNumber(Value) || Info.Enum->NameOf(Value.toInt()).isEmpty() ||
+        if (!IsWholeNumber(Value) || Info.Enum->NameOf(Value.toInt()).isEmpty() ||
             Value.toLongLong() != Value.toInt())
             InvalidValue();
         return QVariant(Value.toInt());
@@ -466,7 +466,7 @@ QVariant CoercePropValue(const TPropInfo& Info, const QVariant& Value) {
             }
             return QVariant(Bits);
         }
-        if (!IsNumber(Value)) InvalidValue();
+        if (!IsWholeNumber(Value)) InvalidValue();
         Bits = Value.toLongLong();
         for (int i = 0; i < 63; ++i)
             if ((Bits >> i) & 1)
@@ -482,7 +482,7 @@ QVariant CoercePropValue(const TPropInfo& Info, const QVariant& Value) {
                                      {IdentOf(Value), QStringLiteral("TColor")});
             return QVariant(static_cast<int>(*C));
         }
-        if (!IsNumber(Value)) InvalidValue();
+        if (!IsWholeNumber(Value)) InvalidValue();
         const qint64 N = Value.toLongLong();
         if (N < std::numeric_limits<int32_t>::min() || N > std::numeric_limits<uint32_t>::max())
             InvalidValue();

@@ -120,6 +120,8 @@ void CheckPropRange(qint64 Value, qint64 Min, qint64 Max);
 [[noreturn]] void PropRangeError(const QString& Value, qint64 Min, qint64 Max);
 // The same for a float; a value that is not a number is outside every range.
 void CheckFloatPropRange(double Value, double Min, double Max);
+// Whether V holds a whole number, of any of the integer types a QVariant carries.
+bool IsWholeNumber(const QVariant& V);
 // A refused value as its message quotes it: its first line, cut after 100 characters and ended with
 // "...", since a value may hold anything and the message must stay readable.
 QString ShownValueText(const QString& Value);
