@@ -258,12 +258,10 @@ QVariant TPropertyEditor::GetVarValue() const {
 }
 
 void TPropertyEditor::SetVarValue(const QVariant& Value) {
-    try {
+    NamingTheProperty([&] {
         for (TPersistent* Instance : FInstances)
             SetPropValue(Instance, FPath, Value);
-    } catch (const EPropRangeError& E) {
-        OutOfRange(E);
-    }
+    });
     if (FDesigner) FDesigner->Modified();
 }
 
@@ -281,8 +279,12 @@ void TPropertyEditor::InvalidValue(const QString& Value) const {
                          {ShownValueText(Value.trimmed()), ShownProperty()});
 }
 
-void TPropertyEditor::OutOfRange(const EPropRangeError& Refusal) const {
-    throw EPropRangeError(QStringLiteral("%s for %s"), {Refusal.Message(), ShownProperty()});
+void TPropertyEditor::NamingTheProperty(const std::function<void()>& Set) const {
+    try {
+        Set();
+    } catch (const EPropRangeError& E) {
+        throw EPropRangeError(QStringLiteral("%s for %s"), {E.Message(), ShownProperty()});
+    }
 }
 
 // Integer
@@ -321,13 +323,8 @@ void TIntegerProperty::SetValue(const QString& Value) {
         }
     // Digits past the 64-bit integers are a number too large for the property, not a wrong word.
     static const QRegularExpression Digits(QStringLiteral("^[-+]?[0-9]+$"));
-    if (Digits.match(Text).hasMatch()) {
-        try {
-            PropRangeError(Text, GetPropInfo()->MinValue, GetPropInfo()->MaxValue);
-        } catch (const EPropRangeError& E) {
-            OutOfRange(E);
-        }
-    }
+    if (Digits.match(Text).hasMatch())
+        NamingTheProperty([&] { PropRangeError(Text, GetPropInfo()->MinValue, GetPropInfo()->MaxValue); });
     InvalidValue(Value);
 }
 

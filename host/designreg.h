@@ -171,8 +171,8 @@ protected:
     // Raises the property error "Invalid property value 'Value' for Path", the value as
     // ShownValueText quotes it.
     [[noreturn]] void InvalidValue(const QString& Value) const;
-    // A range refusal of the value given, with the property it was given to: the list shows many.
-    [[noreturn]] void OutOfRange(const EPropRangeError& Refusal) const;
+    // Runs Set; a range refusal it raises names the property as well, since the list shows many.
+    void NamingTheProperty(const std::function<void()>& Set) const;
     // The property as its refusals name it.
     QString ShownProperty() const;
 
