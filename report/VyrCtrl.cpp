@@ -321,7 +321,6 @@ void TVyrBand::Loaded() {
 
 void TVyrBand::ChangeScale(int M, int D) {
     TCustomPanel::ChangeScale(M, D);
-    if (M == D || M <= 0 || D <= 0) return;
     FReserveSpace->SetSpace(VyrScaledInt(FReserveSpace->Space(), M, D));
 }
 

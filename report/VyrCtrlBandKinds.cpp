@@ -81,7 +81,6 @@ void TVyrOverlayBand::SetFirst(bool Value) {
 
 void TVyrOverlayBand::ChangeScale(int M, int D) {
     TVyrBand::ChangeScale(M, D);
-    if (M == D || M <= 0 || D <= 0) return;
     FTopOffset = VyrScaledInt(FTopOffset, M, D);
     FLeftOffset = VyrScaledInt(FLeftOffset, M, D);
 }
