@@ -106,11 +106,15 @@ void TPimPrinter::LoadPages(TPimFile* PimFile, int StartPage, int EndPage) {
         Output.BeginDoc();
     };
 
-    try {
-        FPageNumber = StartPage;
-        FCopyNumber = 1;
+    // Tells the page and the copy about to print; an uncollated run learns its copies as it goes.
+    auto StatusOf = [&](int Page, int Copy) {
+        FPageNumber = Page;
+        FCopyNumber = Copy + 1;
         FCopies = std::max(Copies, 1);
         Status();
+    };
+    try {
+        StatusOf(StartPage, 0);
         Output.BeginDoc();
         // A printer into files would write each new job over the file of the one before, or into
         // a file of its own: there are no sheets to start afresh, so the run stays one job.
@@ -122,10 +126,7 @@ void TPimPrinter::LoadPages(TPimFile* PimFile, int StartPage, int EndPage) {
         int Copy = 0;
         int LastDuplex = -1;
         while (Page <= EndPage) {
-            FPageNumber = Page;
-            FCopyNumber = Copy + 1;
-            FCopies = std::max(Copies, 1);
-            Status();
+            StatusOf(Page, Copy);
             if (!FAbortPrinting && !FStopPrinting) {
                 if (DuplexNewJob && LastDuplex != -1 && !OneJob) {
                     Doc->GetPagePrinterInfo(&Setup, Page);
