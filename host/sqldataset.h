@@ -27,8 +27,8 @@ void ExecuteSqlScript(QSqlDatabase Database, const QString& Script);
 // The rows of an SQL query over Qt Sql, buffered so that the record count, bookmarks and moving
 // back work on every driver. On SQLite the rows are fetched as the cursor reaches them; other
 // drivers are read to the end on opening, which frees their connection for the next query.
-// A statement whose columns SQLite cannot type (expressions) runs once more on opening, to learn
-// the kinds of value those columns hold.
+// A statement with a column SQLite cannot type (an expression) whose first value is NULL or whole
+// runs once more on opening, to learn the kinds of value that column holds.
 class TSqlDataSet : public TDataSet {
 public:
     explicit TSqlDataSet(TComponent* AOwner = nullptr);
