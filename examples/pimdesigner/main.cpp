@@ -9,6 +9,7 @@
 #include "designerwindow.h"
 #include "host/exceptions.h"
 #include "session.h"
+#include "uidriver.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -37,13 +38,7 @@ int main(int argc, char** argv) {
         Window.show();
         int Result = 1;
         QTimer::singleShot(0, &Window, [&] {
-            const QStringList Faults = RunDesignerSession(Window, Args[2], Args[3], [](const QString& Step) {
-                std::fprintf(stderr, "step: %s\n", qPrintable(Step));
-            });
-            for (const QString& Fault : Faults)
-                std::fprintf(stderr, "FAULT: %s\n", qPrintable(Fault));
-            std::fprintf(stderr, "session: %d faults\n", int(Faults.size()));
-            Result = Faults.isEmpty() ? 0 : 1;
+            Result = SessionEnd(RunDesignerSession(Window, Args[2], Args[3], TellSessionStep));
             Window.close();
             App.quit();
         });

@@ -21,9 +21,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -511,30 +508,20 @@ void TSession::SaveTheForm(const QString& SaveAs) {
     }
 }
 
-// The highest detail band the property list offers, saved and opened again; a value the list refuses,
-// which it names; a variable label pasted into a new form that lacks its variable, which it arrives
-// without. Each form is saved and opened again.
 void TSession::TypeProperty(const QStringList& Path, const QString& Text) {
     const QString Name = Path.join(u'.');
     Step(QStringLiteral("property list: %1 = %2").arg(Name, Text));
-    QTreeWidget* List = FWindow.PropertyList();
     for (qsizetype Depth = 1; Depth < Path.size(); ++Depth)
         if (QTreeWidgetItem* Parent = FWindow.FindPropertyItem(Path.mid(0, Depth))) Parent->setExpanded(true);
     QTreeWidgetItem* Row = FWindow.FindPropertyItem(Path);
     if (!Row) return Fault(QStringLiteral("property list: no row ") + Name);
-    List->scrollToItem(Row);
-    DoubleClickView(List->viewport(), QPoint(List->header()->sectionPosition(1) + 10,
-                                             List->visualItemRect(Row).center().y()));
-    auto* Edit = List->viewport()->findChild<QLineEdit*>();
-    if (!Edit) return Fault(QStringLiteral("property list: %1 opened no editor").arg(Name));
-    Edit->selectAll();
-    PressKey(Edit, Qt::Key_Delete);
-    QKeyEvent Typed(QEvent::KeyPress, 0, Qt::NoModifier, Text);
-    QApplication::sendEvent(Edit, &Typed);
-    PressKey(Edit, Qt::Key_Return);
-    HandlePendingEvents();
+    if (!TypeIntoTreeValue(FWindow.PropertyList(), Row, Text))
+        Fault(QStringLiteral("property list: %1 opened no editor").arg(Name));
 }
 
+// The highest detail band the property list offers, saved and opened again; a value the list refuses,
+// which it names; a variable label pasted into a new form that lacks its variable, which it arrives
+// without. Each form is saved and opened again.
 void TSession::TakeWhatTheFormsHold() {
     auto Trigger = [this](const QString& Text) {
         Step(QStringLiteral("menu ") + QString(Text).remove(u'&'));

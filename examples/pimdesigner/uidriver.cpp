@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -17,7 +18,9 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -102,6 +105,34 @@ void TypeInto(QWidget* Edit, const QString& Text) {
     QApplication::sendEvent(Edit, &Press);
     QKeyEvent Release(QEvent::KeyRelease, 0, Qt::NoModifier, Text);
     if (Guard) QApplication::sendEvent(Edit, &Release);
+}
+
+void TellSessionStep(const QString& Step) {
+    std::fprintf(stderr, "step: %s\n", qPrintable(Step));
+}
+
+int SessionEnd(const QStringList& Faults) {
+    for (const QString& Fault : Faults)
+        std::fprintf(stderr, "FAULT: %s\n", qPrintable(Fault));
+    std::fprintf(stderr, "session: %d faults\n", int(Faults.size()));
+    return Faults.isEmpty() ? 0 : 1;
+}
+
+bool TypeIntoTreeValue(QTreeWidget* List, QTreeWidgetItem* Row, const QString& Text) {
+    List->scrollToItem(Row);
+    DoubleClickView(List->viewport(), QPoint(List->header()->sectionPosition(1) + 10,
+                                             List->visualItemRect(Row).center().y()));
+    auto* Edit = List->viewport()->findChild<QLineEdit*>();
+    if (!Edit) return false;
+    Edit->selectAll();
+    PressKey(Edit, Qt::Key_Delete);
+    if (!Text.isEmpty()) {
+        QKeyEvent Typed(QEvent::KeyPress, 0, Qt::NoModifier, Text);
+        QApplication::sendEvent(Edit, &Typed);
+    }
+    PressKey(Edit, Qt::Key_Return);
+    HandlePendingEvents();
+    return true;
 }
 
 QPoint ViewPointOf(const TControl* Control, const TWinControl* Window, QPoint Client) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class TControl;
 class TWinControl;
@@ -37,6 +39,9 @@ void PressKey(QWidget* View, int Key, Qt::KeyboardModifiers Keys = Qt::NoModifie
 void ClickThroughWindow(QWidget* Widget, std::optional<QPoint> At = std::nullopt);
 // Enters Text into Edit at once, as a paste does, in place of what it held.
 void TypeInto(QWidget* Edit, const QString& Text);
+// Opens the value (the second column) of Row with a double click, types Text there in place of what
+// it held and presses Return, as in a property list; false when no line editor opened.
+bool TypeIntoTreeValue(QTreeWidget* List, QTreeWidgetItem* Row, const QString& Text);
 
 // Where a point of Control's client area lies in the view of Window, a windowed control with a view
 // of its own (a list, a grid) or a form whose window paints its controls; Window is Control or one of
@@ -116,6 +121,11 @@ protected:
 private:
     std::vector<TStep> FSteps;
 };
+
+// A scripted program's telling of its session on the error output: each step as it begins, then
+// each fault and how many there were. SessionEnd gives the program's exit code, 1 for a fault.
+void TellSessionStep(const QString& Step);
+int SessionEnd(const QStringList& Faults);
 
 // What a scripted session tells and finds: each step is told to Log as it begins, each fault kept.
 class TSessionRecord {

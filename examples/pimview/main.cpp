@@ -7,6 +7,7 @@
 // output and ends with 0 when nothing was wrong, 1 otherwise.
 #include "host/exceptions.h"
 #include "viewer/PimView.h"
+#include "uidriver.h"
 #include "viewsession.h"
 
 #include <QApplication>
@@ -21,13 +22,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "usage: pimview --scripted FILE.pim FOLDER\n");
             return 2;
         }
-        const QStringList Faults = RunViewerSession(Args[2], Args[3], [](const QString& Step) {
-            std::fprintf(stderr, "step: %s\n", qPrintable(Step));
-        });
-        for (const QString& Fault : Faults)
-            std::fprintf(stderr, "FAULT: %s\n", qPrintable(Fault));
-        std::fprintf(stderr, "session: %d faults\n", int(Faults.size()));
-        return Faults.isEmpty() ? 0 : 1;
+        return SessionEnd(RunViewerSession(Args[2], Args[3], TellSessionStep));
     }
     if (argc != 2) {
         std::fprintf(stderr, "usage: pimview FILE.pim\n");

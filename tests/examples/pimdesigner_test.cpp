@@ -991,19 +991,7 @@ void DoubleClickValue(QTreeWidget* List, QTreeWidgetItem* Row) {
 
 // Types Text into the value of Row, opened with a double click, and presses Enter.
 void TypeValue(QTreeWidget* List, QTreeWidgetItem* Row, const QString& Text) {
-    DoubleClickValue(List, Row);
-    auto* Edit = List->viewport()->findChild<QLineEdit*>();
-    ASSERT_NE(Edit, nullptr);
-    Edit->selectAll();
-    PressKey(Edit, Qt::Key_Delete);
-    if (!Text.isEmpty()) {
-        QKeyEvent Typed(QEvent::KeyPress, 0, Qt::NoModifier, Text);
-        QApplication::sendEvent(Edit, &Typed);
-    }
-    QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(Edit, &Enter);
-    QApplication::processEvents();
-    QApplication::processEvents();
+    ASSERT_TRUE(TypeIntoTreeValue(List, Row, Text));
 }
 
 TEST(PimDesigner, TheNameRowRenamesToAFreeIdentifierAndWhatTheFormStoresByNameFollows) {
